@@ -1,0 +1,34 @@
+# Quick start: `make run` (the program with the simulated unit in a window), `make test`.
+RUN_BUILD  := build/run
+TEST_BUILD := build/test
+WORKDIR    := work
+JOBS       ?= $(shell nproc)
+
+.PHONY: run test build deps workdir clean
+
+deps:
+	@./scripts/install-deps.sh
+
+$(RUN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(RUN_BUILD)/build.ninja
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+
+# The working folder the program runs in: Measure.cfg for VGA, Epson FX and COM1, and the
+# clinical table template. Existing files are kept.
+workdir: build
+	@mkdir -p $(WORKDIR)
+	@[ -f $(WORKDIR)/Measure.cfg ] || printf '411\004' > $(WORKDIR)/Measure.cfg
+	@[ ! -f data/PATIENT.TAB ] || [ -f $(WORKDIR)/PATIENT.TAB ] || cp data/PATIENT.TAB $(WORKDIR)/
+
+run: workdir
+	cd $(WORKDIR) && ../$(RUN_BUILD)/measure --com1 sim
+
+test: deps
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_WERROR=ON -DTVX_SANITIZE=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,78 @@
+#include "frame/startup.h"
+
+#include <cctype>
+
+namespace tvx {
+namespace {
+
+constexpr char kWriteProtectedText[] =
+    "\n\n\n\nIl disco di sistema e' protetto\r\n\nin scrittura. Disabilitare la protezione\r\n\n\r"
+    "Premete un tasto !        $";
+constexpr char kNoConfigText[] = "\n\n\n\nFile configurazione assente. Lanciate \"Setup\"$";
+// A configuration whose digits have no meaning is reported rather than guessed at.
+constexpr char kBadConfigText[] =
+    "\n\n\n\nFile configurazione \"Measure.cfg\" non valido. Lanciate \"Setup\"$";
+
+void ExitSequence(Program& p) {
+  // Video mode 3: the 80 x 25 text screen, whatever the adapter.
+  p.host.screen().SetMode(0, 0, false);
+  p.host.text().Reset();
+}
+
+}  // namespace
+
+void CheckDrive(Program& p) {
+  p.StatusFlags &= static_cast<uint8_t>(~status::DiskUnusable);
+  const char letter = p.CurrentPath.empty() ? 'A' : p.CurrentPath[0];
+  const platform::FileSystem::DriveState state = p.host.files().ProbeDrive(letter);
+  if (!state.ready) {
+    p.StatusFlags |= status::DriveNotReady;
+  } else if (state.writeProtected) {
+    p.StatusFlags |= status::WriteProtected;
+  }
+}
+
+bool ReadConfig(Program& p) {
+  platform::File f = p.host.files().Open(kConfigFileName, true);
+  if (!f.ok()) return false;
+  uint8_t raw[4] = {0, 0, 0, 4};
+  const int32_t n = f.Read(raw, 4);
+  (void)n;  // a short file leaves the remaining bytes at their initial values
+  f.Close();
+  AppConfig& c = p.config;
+  for (int i = 0; i < 4; ++i) c.raw[i] = raw[i];
+  c.display = static_cast<uint8_t>(raw[0] - '1');
+  c.printer = static_cast<uint8_t>((raw[1] - '1') * 2);
+  c.serialPortHigh = raw[2] == '1' ? 3 : 2;
+  c.zeroOffset = raw[3];
+  return true;
+}
+
+int RunMeasure(Program& p) {
+  p.host.text().Reset();
+  p.CurrentPath[0] = static_cast<char>('A' + (p.host.files().currentDrive() - 'A'));
+  CheckDrive(p);
+  if (p.StatusFlags & status::WriteProtected) {
+    p.host.WriteDollarText(kWriteProtectedText);
+    p.host.WaitKey();
+  }
+  if (!ReadConfig(p)) {
+    p.host.WriteDollarText(kNoConfigText);
+    p.host.WaitKey();
+    ExitSequence(p);
+    return 0;
+  }
+  if (p.config.display > 3 || p.config.printer > 4) {
+    p.host.WriteDollarText(kBadConfigText);
+    p.host.WaitKey();
+    ExitSequence(p);
+    return 0;
+  }
+  p.screen.SetDisplayMode(p.config.display);
+  p.screen.CurrentColour = p.screen.BackgroundColour;
+  RunMainMenu(p);
+  ExitSequence(p);
+  return 0;
+}
+
+}  // namespace tvx

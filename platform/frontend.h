@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/framebuffer.h"
+#include "platform/key.h"
+#include "platform/text_screen.h"
+
+namespace tvx::platform {
+
+// What the user sees and types on: an SDL window, a terminal, or nothing (headless).
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Moves waiting host input into the key queue without blocking.
+  virtual void Pump(std::deque<Key>& keys) = 0;
+  // Sleeps until input may be there or `micros` have passed.
+  virtual void WaitForInput(uint64_t micros) = 0;
+  // Shows the picture: the framebuffer while a graphics mode is set, the text screen otherwise.
+  // Called at every wait; a front end throttles it itself.
+  virtual void Present(const Framebuffer& fb, const TextScreen& text) = 0;
+  // The user closed the window (or the terminal went away).
+  virtual bool CloseRequested() const { return false; }
+  virtual void ClearCloseRequest() {}
+  virtual void Beep() {}
+  // A snapshot key the program never sees was pressed (F12): the front end asks the host to save
+  // one.
+  virtual bool TakeSnapshotRequest() { return false; }
+};
+
+class NullFrontend final : public Frontend {
+ public:
+  void Pump(std::deque<Key>&) override {}
+  void WaitForInput(uint64_t) override {}
+  void Present(const Framebuffer&, const TextScreen&) override {}
+};
+
+// The SDL window (null when no display can be opened; `error` then says why).
+std::unique_ptr<Frontend> MakeSdlFrontend(const std::string& title, std::string* error);
+// The terminal, through ncurses, for the text-mode programs; `blueScreen` is deluser's look.
+std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error);
+
+}  // namespace tvx::platform

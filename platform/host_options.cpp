@@ -1,0 +1,94 @@
+#include "platform/host_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace tvx::platform {
+namespace {
+
+bool ParseClockStart(const std::string& s, DateTime* t) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  const int n = std::sscanf(s.c_str(), "%d-%d-%dT%d:%d", &y, &mo, &d, &h, &mi);
+  if (n != 3 && n != 5) return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+  *t = DateTime{y, mo, d, h, mi, 0};
+  return true;
+}
+
+}  // namespace
+
+void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
+  app.add_flag("--headless", o.headless, "no window: the screen is kept in memory (see --script)");
+  app.add_option("--script", o.script, "drive the program from a script of key/type/wait/snap lines");
+  app.add_flag("--realtime", o.realtime, "use the real clock in headless mode (for an external device)");
+  app.add_option("--drive", o.drives, "map a drive letter to a folder, X=FOLDER (repeatable)");
+  app.add_option("--clock", o.clockStart,
+                 "start the virtual clock of headless mode at YYYY-MM-DDTHH:MM (default: now)");
+  app.add_option("--workdir", o.workingFolder, "the working folder, drive A: (default: the current folder)");
+  if (withPorts) {
+    app.add_option("--com1", o.com1, "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit");
+    app.add_option("--com2", o.com2, "COM2: as --com1");
+    app.add_option("--lpt1", o.lpt1, "printer: a file (jobs appended), a device, |command, or offline (default LPT1.PRN)");
+  }
+}
+
+std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const SerialFactory& serialFactory,
+                                std::string* error) {
+  HostParts parts;
+  parts.headless = o.headless;
+  if (o.headless && !o.realtime) {
+    DateTime start;
+    if (o.clockStart.empty()) {
+      RealClock real;
+      start = real.Now();
+    } else if (!ParseClockStart(o.clockStart, &start)) {
+      *error = "--clock wants YYYY-MM-DDTHH:MM, not " + o.clockStart;
+      return nullptr;
+    }
+    parts.clock = std::make_unique<VirtualClock>(start);
+  } else {
+    parts.clock = std::make_unique<RealClock>();
+  }
+  Clock& clock = *parts.clock;
+
+  parts.files = std::make_unique<FileSystem>(o.workingFolder);
+  for (const std::string& d : o.drives) {
+    if (d.size() < 3 || d[1] != '=' || !std::isalpha(static_cast<unsigned char>(d[0]))) {
+      *error = "--drive wants X=FOLDER, not " + d;
+      return nullptr;
+    }
+    parts.files->MapDrive(d[0], d.substr(2));
+  }
+
+  auto openPort = [&](const std::string& where, std::unique_ptr<SerialPort>* port) {
+    if (where.empty()) return true;
+    if (serialFactory) {
+      *port = serialFactory(where, clock, error);
+      if (!*port) return false;
+    } else {
+      *port = MakeDeviceSerialPort(where, clock);
+    }
+    return true;
+  };
+  if (!openPort(o.com1, &parts.com1) || !openPort(o.com2, &parts.com2)) return nullptr;
+
+  parts.printer = MakePrinter(o.lpt1, o.workingFolder, error);
+  if (!parts.printer) return nullptr;
+
+  if (!o.script.empty()) {
+    parts.script = std::make_unique<Script>();
+    if (!parts.script->LoadFile(o.script, error)) return nullptr;
+  }
+
+  if (!o.headless) {
+    std::string why;
+    parts.frontend = kind == FrontendKind::Window ? MakeSdlFrontend("Tensiovex", &why) : MakeTerminalFrontend(&why);
+    if (!parts.frontend) {
+      *error = why + (kind == FrontendKind::Window ? " (try --headless)" : "");
+      return nullptr;
+    }
+  }
+  return std::make_unique<Host>(std::move(parts));
+}
+
+}  // namespace tvx::platform

@@ -1,0 +1,91 @@
+#include "platform/script.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/text_screen.h"
+
+namespace tvx::platform {
+namespace {
+
+// Decodes UTF-8 into code points; a stray byte stands for itself.
+std::vector<char32_t> DecodeUtf8(const std::string& s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool Script::Parse(const std::string& text, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    const size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
+    ScriptStep step;
+    bool ok = true;
+    if (verb == "key") {
+      Key k;
+      ok = KeyFromName(arg.c_str(), &k);
+      step.keys.push_back(k);
+    } else if (verb == "type") {
+      for (char32_t cp : DecodeUtf8(arg)) {
+        const uint8_t c = cp < 0x80 ? static_cast<uint8_t>(cp) : UnicodeToCp437(cp);
+        if (c == 0) ok = false;
+        step.keys.push_back(KeyFromChar(c));
+      }
+    } else if (verb == "wait") {
+      step.kind = ScriptStep::Kind::Wait;
+      try {
+        step.millis = std::stoull(arg);
+      } catch (...) {
+        ok = false;
+      }
+    } else if (verb == "snap") {
+      step.kind = ScriptStep::Kind::Snap;
+      step.file = arg;
+      ok = !arg.empty();
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      if (error) *error = "script line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+      return false;
+    }
+    steps_.push_back(std::move(step));
+  }
+  return true;
+}
+
+bool Script::LoadFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open script " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return Parse(ss.str(), error);
+}
+
+}  // namespace tvx::platform

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+
+namespace tvx::platform {
+
+// A serial port as the program sees the 8250 UART: line status (data ready, transmitter
+// empty), the data register both ways, and the receive interrupt enable. A port whose device is
+// missing or gone behaves as a silent line: nothing arrives and writes vanish.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Brings the port to 9,600 baud 8N1 with the modem lines up; false leaves a silent line.
+  virtual bool Open() = 0;
+  virtual void Close() = 0;
+  virtual bool DataReady() = 0;
+  virtual uint8_t ReadData() = 0;
+  // Both transmitter bits of the line status: holding register and shift register empty.
+  virtual bool TransmitterEmpty() = 0;
+  virtual void WriteData(uint8_t byte) = 0;
+  virtual void SetReceiveInterrupt(bool on) = 0;
+  virtual bool ReceiveInterruptEnabled() const = 0;
+  // Lets the port catch up to program time `micros` (a simulated unit produces its bytes, a
+  // device is read into the receive buffer). Called at every poll point.
+  virtual void Advance(uint64_t micros) = 0;
+  // Waits up to `micros` for a byte to arrive (a real wait on a device; on a simulated unit the
+  // caller's clock moves instead).
+  virtual void WaitReadable(uint64_t micros) = 0;
+};
+
+// A port with nothing on it.
+class SilentSerialPort final : public SerialPort {
+ public:
+  bool Open() override { return false; }
+  void Close() override {}
+  bool DataReady() override { return false; }
+  uint8_t ReadData() override { return 0; }
+  bool TransmitterEmpty() override { return true; }
+  void WriteData(uint8_t) override {}
+  void SetReceiveInterrupt(bool on) override { rxOn_ = on; }
+  bool ReceiveInterruptEnabled() const override { return rxOn_; }
+  void Advance(uint64_t) override {}
+  void WaitReadable(uint64_t) override {}
+
+ private:
+  bool rxOn_ = false;
+};
+
+}  // namespace tvx::platform

@@ -1,0 +1,9 @@
+#pragma once
+#include <cstdint>
+
+namespace tvx {
+
+// Program-wide state of this subsystem, owned by the Program object.
+struct ResultsState {};
+
+}  // namespace tvx
