@@ -1,21 +1,7 @@
-// Stand-ins until the real back ends land.
+// Stand-in until the real back end lands.
 #include "platform/host_options.h"
 
 namespace tvx::platform {
-
-std::unique_ptr<Frontend> MakeSdlFrontend(const std::string&, std::string* error) {
-  *error = "the window front end is not built yet";
-  return nullptr;
-}
-
-std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error) {
-  *error = "the terminal front end is not built yet";
-  return nullptr;
-}
-
-std::unique_ptr<SerialPort> MakeDeviceSerialPort(const std::string&, Clock&) {
-  return std::make_unique<SilentSerialPort>();
-}
 
 namespace {
 class NullPrinter final : public Printer {

@@ -1,0 +1,11 @@
+// Stand-in until the real back end lands.
+#include "platform/host_options.h"
+
+namespace tvx::platform {
+
+std::unique_ptr<Frontend> MakeSdlFrontend(const std::string&, std::string* error) {
+  *error = "the window front end is not built yet";
+  return nullptr;
+}
+
+}  // namespace tvx::platform
