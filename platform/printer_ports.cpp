@@ -1,19 +1,135 @@
-// Stand-in until the real back end lands.
+// The printer port's back ends: a file, a device, a command, or a printer that is off.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
 #include "platform/host_options.h"
 
 namespace tvx::platform {
-
 namespace {
-class NullPrinter final : public Printer {
+
+namespace ps = printer_status;
+
+// Appends every byte of every job to a file (or writes to a device such as /dev/usb/lp0). A
+// write that fails reports an I/O error, so the program's drivers count it as a failed byte.
+class FilePrinter final : public Printer {
  public:
-  uint8_t Initialise() override { return printer_status::kReady; }
-  uint8_t Status() override { return printer_status::kReady; }
-  uint8_t Output(uint8_t) override { return printer_status::kReady; }
+  FilePrinter(std::string path, bool device) : path_(std::move(path)), device_(device) {}
+  ~FilePrinter() override { CloseFile(); }
+
+  uint8_t Initialise() override {
+    CloseFile();
+    error_ = false;
+    return Status();
+  }
+  uint8_t Status() override {
+    if (error_) return ps::kIoError | ps::kSelected;
+    if (fd_ < 0) Open();
+    return fd_ < 0 ? (ps::kIoError | ps::kSelected) : ps::kReady;
+  }
+  uint8_t Output(uint8_t byte) override {
+    if (fd_ < 0) Open();
+    for (;;) {
+      if (fd_ < 0) break;
+      const ssize_t n = ::write(fd_, &byte, 1);
+      if (n == 1) return ps::kReady;
+      if (n < 0 && errno == EINTR) continue;
+      error_ = true;
+      break;
+    }
+    return ps::kIoError | ps::kSelected;
+  }
+  bool EndJob() override {
+    const bool ok = !error_ && fd_ >= 0 && (device_ || ::fsync(fd_) == 0 || errno == EINVAL);
+    CloseFile();
+    return ok;
+  }
+
+ private:
+  void Open() {
+    const int flags = device_ ? (O_WRONLY | O_CLOEXEC) : (O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), flags, 0644);
+  }
+  void CloseFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string path_;
+  bool device_;
+  int fd_ = -1;
+  bool error_ = false;
 };
+
+// Pipes each job to a command (for example "lp -o raw"), started when the job's first byte is
+// sent. A command that cannot be started, stops reading or ends with a failure is a printer error.
+class CommandPrinter final : public Printer {
+ public:
+  explicit CommandPrinter(std::string command) : command_(std::move(command)) {}
+  ~CommandPrinter() override { Finish(); }
+
+  uint8_t Initialise() override {
+    Finish();
+    error_ = false;
+    return ps::kReady;
+  }
+  uint8_t Status() override { return error_ ? (ps::kIoError | ps::kSelected) : ps::kReady; }
+  uint8_t Output(uint8_t byte) override {
+    if (error_) return Status();
+    if (pipe_ == nullptr) {
+      // A command that has gone away must not end the program with SIGPIPE.
+      std::signal(SIGPIPE, SIG_IGN);
+      pipe_ = ::popen(command_.c_str(), "w");
+      if (pipe_ == nullptr) error_ = true;
+    }
+    if (pipe_ != nullptr && std::fputc(byte, pipe_) == EOF) error_ = true;
+    return Status();
+  }
+  bool EndJob() override { return Finish() && !error_; }
+
+ private:
+  bool Finish() {
+    if (pipe_ == nullptr) return true;
+    const int status = ::pclose(pipe_);
+    pipe_ = nullptr;
+    const bool ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok) error_ = true;
+    return ok;
+  }
+  std::string command_;
+  FILE* pipe_ = nullptr;
+  bool error_ = false;
+};
+
+// A printer that is switched on but has no paper.
+class OfflinePrinter final : public Printer {
+ public:
+  uint8_t Initialise() override { return Status(); }
+  uint8_t Status() override { return ps::kOutOfPaper | ps::kSelected; }
+  uint8_t Output(uint8_t) override { return Status(); }
+  bool EndJob() override { return false; }
+};
+
 }  // namespace
 
-std::unique_ptr<Printer> MakePrinter(const std::string&, const std::string&, std::string*) {
-  return std::make_unique<NullPrinter>();
+std::unique_ptr<Printer> MakePrinter(const std::string& where, const std::string& workingFolder,
+                                     std::string* error) {
+  if (where == "offline") return std::make_unique<OfflinePrinter>();
+  if (!where.empty() && where[0] == '|') {
+    if (where.size() < 2) {
+      *error = "--lpt1 |command needs a command";
+      return nullptr;
+    }
+    return std::make_unique<CommandPrinter>(where.substr(1));
+  }
+  if (where.empty()) return std::make_unique<FilePrinter>(workingFolder + "/LPT1.PRN", false);
+  struct stat st{};
+  const bool device = ::stat(where.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  return std::make_unique<FilePrinter>(where, device);
 }
 
 }  // namespace tvx::platform

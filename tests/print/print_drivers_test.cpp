@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "print/print_drivers.h"
+#include "tests/test_host.h"
+
+namespace tvx {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct PrintFixture : ::testing::Test {
+  testing::TestHost t;
+  Program p{*t.host};
+  const Bytes& sent() { return t.printerPtr->bytes; }
+
+  bool PrintWholeScreen() {
+    const ClipRect r = p.screen.ScreenRect;
+    return p.config.printer == kPrinterLaserJet ? PrintLaserJet(p, 0, 0, r.right, r.bottom)
+                                                : PrintEpson(p, 0, 0, r.right, r.bottom);
+  }
+};
+
+// Splits an Epson stream into its passes, checking the framing of each.
+std::vector<Bytes> EpsonPasses(const Bytes& s, const Bytes& start, const Bytes& end, uint16_t columns) {
+  std::vector<Bytes> passes;
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), s.begin()));
+  size_t i = start.size();
+  while (i + end.size() < s.size()) {
+    EXPECT_EQ(s[i], 0x1B);
+    EXPECT_EQ(s[i + 1], '*');
+    EXPECT_EQ(s[i + 2], 6);
+    EXPECT_EQ(s[i + 3], columns & 0xFF);
+    EXPECT_EQ(s[i + 4], columns >> 8);
+    i += 5;
+    passes.emplace_back(s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(i + columns));
+    i += columns;
+    EXPECT_EQ(s[i], 0x0A);
+    EXPECT_EQ(s[i + 1], 0x0D);
+    i += 2;
+  }
+  EXPECT_EQ(Bytes(s.begin() + static_cast<long>(i), s.end()), end);
+  return passes;
+}
+
+TEST_F(PrintFixture, EpsonPassesFollowTheAdapterAndModel) {
+  struct Case {
+    uint8_t display, printer;
+    Bytes start, end;
+    uint16_t columns;
+    size_t passes;
+  };
+  const Case cases[] = {
+      {kCga, 0, {0x1B, 'A', 8}, {0x1B, '0'}, 640, 25},
+      {kEga, 2, {0x1B, '3', 24}, {0x1B, '2'}, 640, 44},
+      {kHercules, 0, {0x1B, 'A', 8}, {0x1B, '0'}, 720, 44},
+      {kVga, 2, {0x1B, '3', 24}, {0x1B, '2'}, 640, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.display));
+    t.printerPtr->bytes.clear();
+    p.config.printer = c.printer;
+    p.screen.SetDisplayMode(c.display);
+    const uint64_t beeps = t.host->beepCount();
+    EXPECT_TRUE(PrintWholeScreen());
+    EXPECT_EQ(EpsonPasses(sent(), c.start, c.end, c.columns).size(), c.passes);
+    EXPECT_EQ(t.host->beepCount(), beeps + 1);  // the end of every job beeps once
+  }
+}
+
+TEST_F(PrintFixture, LaserJetSendsRowsOf81Bytes) {
+  p.config.printer = kPrinterLaserJet;
+  p.screen.SetDisplayMode(kVga);
+  ASSERT_TRUE(PrintWholeScreen());
+  const Bytes& s = sent();
+  const std::string head = "\x1B*p300x400y\x1B*t100R\x1B*r1A";
+  ASSERT_GE(s.size(), head.size());
+  EXPECT_EQ(std::string(s.begin(), s.begin() + static_cast<long>(head.size())), head);
+  size_t i = head.size();
+  int rows = 0;
+  while (i < s.size() && std::string(s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(i + 6)) == "\x1B*b81W") {
+    i += 6 + 81;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 480);
+  EXPECT_EQ(std::string(s.begin() + static_cast<long>(i), s.end()), "\x1B*rB\x0C");
+}
+
+TEST_F(PrintFixture, APrinterWithoutPaperEndsTheJobAfter400FailedReads) {
+  p.screen.SetDisplayMode(kCga);
+  t.printerPtr->offline = true;
+  EXPECT_FALSE(PrintWholeScreen());
+  EXPECT_TRUE(sent().empty());
+  // ESC "A" 8, the pass header ESC "*" 6 nL nH and the first column byte fail, then the two
+  // bytes of the end sequence: 400 reads each, after the one read of the initialisation.
+  EXPECT_EQ(t.printerPtr->statusReads, 400u * 11u + 1u);
+  EXPECT_EQ(t.host->beepCount(), 1u);
+}
+
+TEST_F(PrintFixture, ALaserJetWithoutPaperStillTriesTheWholeFirstRow) {
+  p.config.printer = kPrinterLaserJet;
+  p.screen.SetDisplayMode(kVga);
+  t.printerPtr->offline = true;
+  EXPECT_FALSE(PrintWholeScreen());
+  // 23 header bytes, the 87 bytes of row 0, then the 5 bytes of the end sequence.
+  EXPECT_EQ(t.printerPtr->statusReads, 400u * (23u + 87u + 5u) + 1u);
+}
+
+TEST_F(PrintFixture, APrinterBusyForeverCountsAsFailedAfterTheLimit) {
+  p.screen.SetDisplayMode(kCga);
+  t.printerPtr->busy = true;
+  EXPECT_FALSE(PrintWholeScreen());
+  EXPECT_TRUE(sent().empty());
+}
+
+}  // namespace
+}  // namespace tvx
