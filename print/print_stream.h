@@ -1,0 +1,32 @@
+#pragma once
+// Reading back the print streams the drivers send (Epson bit-image passes, HP PCL raster rows)
+// and plain text, as pages of dots or of text lines: what the printer would have put on paper.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvx {
+
+struct PrintedPage {
+  enum class Kind { Dots, Text } kind = Kind::Dots;
+  // Dots: width x height, one byte per dot (1 = ink), at dpiX x dpiY, placed at the given
+  // offset from the page's top-left corner.
+  int width = 0;
+  int height = 0;
+  double dpiX = 90;
+  double dpiY = 72;
+  double leftInches = 0;
+  double topInches = 0;
+  std::vector<uint8_t> dots;
+  // Text: lines of code page 437 bytes.
+  std::vector<std::string> lines;
+
+  bool dot(int x, int y) const { return dots[static_cast<size_t>(y) * width + x] != 0; }
+};
+
+// Splits a stream into pages. Epson bit images make one page per job; each PCL form feed ends a
+// page; text outside graphics becomes text lines. Returns false with `error` set for a stream
+// that ends inside a command or announces more data than it holds.
+bool ReadPrintStream(const std::vector<uint8_t>& stream, std::vector<PrintedPage>* pages, std::string* error);
+
+}  // namespace tvx

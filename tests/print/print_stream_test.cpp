@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "print/print_drivers.h"
+#include "print/print_stream.h"
+#include "tests/test_host.h"
+
+namespace tvx {
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
+  std::vector<uint8_t> v;
+  for (int b : list) v.push_back(static_cast<uint8_t>(b));
+  return v;
+}
+
+TEST(PrintStream, EpsonPassesStackEightDotRows) {
+  // Two passes of 3 columns on an FX: the second pass starts 8 dots lower.
+  const auto s = Bytes({0x1B, 'A', 8, 0x1B, '*', 6, 3, 0, 0x80, 0x01, 0xFF, 0x0A, 0x0D,
+                        0x1B, '*', 6, 3, 0, 0x00, 0x40, 0x00, 0x0A, 0x0D, 0x1B, '0'});
+  std::vector<PrintedPage> pages;
+  std::string error;
+  ASSERT_TRUE(ReadPrintStream(s, &pages, &error)) << error;
+  ASSERT_EQ(pages.size(), 1u);
+  const PrintedPage& p = pages[0];
+  EXPECT_EQ(p.width, 3);
+  EXPECT_EQ(p.height, 16);
+  EXPECT_TRUE(p.dot(0, 0));
+  EXPECT_FALSE(p.dot(0, 1));
+  EXPECT_TRUE(p.dot(1, 7));
+  for (int y = 0; y < 8; ++y) EXPECT_TRUE(p.dot(2, y));
+  EXPECT_TRUE(p.dot(1, 9));
+  EXPECT_DOUBLE_EQ(p.dpiX, 90);
+  EXPECT_DOUBLE_EQ(p.dpiY, 72);
+}
+
+TEST(PrintStream, PclRowsArePlacedAtTheCursorAndEndWithTheFormFeed) {
+  std::string s = "\x1B*p300x400Y\x1B*t100R\x1B*r1A\x1B*b2W";
+  s += std::string("\xC0\x01", 2);
+  s += "\x1B*b2W";
+  s += std::string("\x00\x80", 2);
+  s += "\x1B*rB\x0C";
+  std::vector<PrintedPage> pages;
+  std::string error;
+  ASSERT_TRUE(ReadPrintStream(std::vector<uint8_t>(s.begin(), s.end()), &pages, &error)) << error;
+  ASSERT_EQ(pages.size(), 1u);
+  const PrintedPage& p = pages[0];
+  EXPECT_EQ(p.width, 16);
+  EXPECT_EQ(p.height, 2);
+  EXPECT_TRUE(p.dot(0, 0) && p.dot(1, 0) && p.dot(15, 0) && p.dot(8, 1));
+  EXPECT_FALSE(p.dot(2, 0) || p.dot(0, 1));
+  EXPECT_DOUBLE_EQ(p.leftInches, 1.0);
+  EXPECT_NEAR(p.topInches, 4.0 / 3.0, 1e-9);
+}
+
+TEST(PrintStream, PlainTextBecomesLinesAndTruncatedCommandsAreRefused) {
+  const std::string text = "Nome: Rossi\r\nPressione\r\n";
+  std::vector<PrintedPage> pages;
+  std::string error;
+  ASSERT_TRUE(ReadPrintStream(std::vector<uint8_t>(text.begin(), text.end()), &pages, &error));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].kind, PrintedPage::Kind::Text);
+  EXPECT_EQ(pages[0].lines, (std::vector<std::string>{"Nome: Rossi", "Pressione"}));
+
+  pages.clear();
+  EXPECT_FALSE(ReadPrintStream(Bytes({0x1B, '*', 6, 100, 0, 1, 2}), &pages, &error));
+  EXPECT_NE(error.find("ends inside"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tvx
