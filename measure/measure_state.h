@@ -4,6 +4,16 @@
 namespace tvx {
 
 // Program-wide state of this subsystem, owned by the Program object.
-struct MeasureState {};
+struct MeasureState {
+  // The pressure range of the recording in mmHg. It comes from the selected user's entry and
+  // goes back to it when the Range panel is left; a new user starts at 160 / 50.
+  uint16_t RangeUpper = 160;
+  uint16_t RangeLower = 50;
+
+  // The manometer scale now on the screen: the pressure at its top (mmHg) and its height in
+  // pixels. Set by DrawManometerScale, read by the live pressure column of the acquisition.
+  uint16_t ScaleTop = 250;
+  uint16_t ScaleHeight = 0;
+};
 
 }  // namespace tvx
