@@ -47,7 +47,7 @@ LABELS = [
     (39, 5, "Allergie:"), (40, 5, "Fattori rischio:"), (41, 5, "Esami recenti:"), (42, 5, "Note:"),
     (43, 1, RULE),
     (44, 5, "ULTIMA MISURAZIONE REGISTRATA"), (44, 45, "(scritta dal programma)"),
-    (46, 25, "val."), (46, 31, "var."), (46, 47, "val."), (46, 53, "var."), (46, 57, "Data"),
+    (46, 25, "val."), (46, 31, "var."), (46, 47, "val."), (46, 53, "var."), (46, 58, "Data"),
     (47, 5, "Pressione sistolica"), (47, 36, "Media mmHg"), (47, 58, "Ora"),
     (48, 5, "Pressione diastol."), (48, 36, "Frequenza"), (48, 57, "bpm"),
     (49, 1, RULE),
