@@ -8,6 +8,12 @@ namespace tvx {
 
 // Program frame (frame/)
 uint8_t PollMenuKey(Program& p);  // never waits; returns the character code of the key taken
+// PollMenuKey until it takes a key, sleeping on the host's event source in between (the clock box
+// keeps running, virtual time passes in a script's "wait"); returns the key's character code with
+// MenuInput updated as PollMenuKey does. A sub-menu loop that has nothing else to do between keys
+// calls this; a loop that polls itself must call p.host.IdleWait() whenever PollMenuKey took no
+// key (p.frame.keyTaken false), or it spins. A closed window reads as ESC in every menu.
+uint8_t WaitMenuKey(Program& p);
 void ShowHelp(Program& p);
 void PrintScreen(Program& p);  // prints the whole screen with the configured driver; beeps on failure
 

@@ -4,9 +4,6 @@
 
 namespace tvx {
 
-uint8_t PollMenuKey(Program& p) { (void)p; return 0; }
-void ShowHelp(Program&) {}
-void PrintScreen(Program& p) { p.host.Beep(); }
 void RunMainMenu(Program& p) { p.host.WaitKey(); }
 
 }  // namespace tvx

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/app_config.h"
+#include "frame/frame_state.h"
 #include "frame/menu_input.h"
 #include "measure/measure_state.h"
 #include "measure/measurement_record.h"
@@ -29,6 +30,7 @@ struct Program {
   // Drive and directory of the user data, without the "&" that ends it in the files.
   std::string CurrentPath = "A:";
 
+  FrameState frame;
   MeasureState measure;
   ResultsState results;
   TrendState trend;
