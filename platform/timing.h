@@ -25,4 +25,22 @@ inline constexpr uint64_t kEpsonPassPause = 5 * kMillisecond;
 inline constexpr uint64_t kPrinterBusyLimit = 30000 * kMillisecond;
 inline constexpr uint64_t kPrinterBusyPoll = 1 * kMillisecond;
 
+// ---- The serial link and the guided acquisition ----
+// The 40 line-status reads after each access request: how long the unit has to answer. With the
+// three DelayUnits of an attempt, 16 attempts give up after about 5 s.
+inline constexpr uint64_t kHandshakeReplyWait = 200 * kMillisecond;
+// The 36,863 line-status reads after the status query: a unit that stays silent is taken as one
+// without a status, and the measurement goes on.
+inline constexpr uint64_t kStatusReplyWait = 1000 * kMillisecond;
+// The wait for the second status byte once the first has come (the unit's own reply is two
+// bytes back to back); past it the link counts as timed out.
+inline constexpr uint64_t kSecondStatusByteWait = 1000 * kMillisecond;
+// Each of the 30 pauses of the air release: the label blinks for 3 s while the user opens the
+// valve.
+inline constexpr uint64_t kAirReleasePause = 100 * kMillisecond;
+// Sending a byte waits for the transmitter to empty, checking this often, but never longer than
+// the limit (a device that never drains must not hang the program).
+inline constexpr uint64_t kTransmitPoll = 100;
+inline constexpr uint64_t kTransmitLimit = 50 * kMillisecond;
+
 }  // namespace tvx::platform::timing
