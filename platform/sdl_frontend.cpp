@@ -1,11 +1,444 @@
-// Stand-in until the real back end lands.
-#include "platform/host_options.h"
+// The program's window: the framebuffer (or, before a graphics mode is set, the text screen) at
+// the 4:3 shape of the original monitor, and the keyboard with the BIOS's meaning.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/frontend.h"
+#include "platform/sdl_beeper.h"
+#include "platform/sdl_keys.h"
+#include "platform/sdl_picture.h"
+#include "platform/sdl_text_font.h"
 
 namespace tvx::platform {
+namespace {
 
-std::unique_ptr<Frontend> MakeSdlFrontend(const std::string&, std::string* error) {
-  *error = "the window front end is not built yet";
-  return nullptr;
+// At most about 60 pictures a second, however often the program draws.
+constexpr uint64_t kFrameMs = 16;
+// The window opens at this height (4:3), or smaller on a small desktop.
+constexpr int kPreferredHeight = 720;
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+
+class SdlFrontend final : public Frontend {
+ public:
+  SdlFrontend() = default;
+  SdlFrontend(const SdlFrontend&) = delete;
+  SdlFrontend& operator=(const SdlFrontend&) = delete;
+  ~SdlFrontend() override;
+
+  bool Open(const std::string& title, std::string* error);
+
+  void Pump(std::deque<Key>& keys) override;
+  void WaitForInput(uint64_t micros) override;
+  void Present(const Framebuffer& fb, const TextScreen& text) override;
+  bool CloseRequested() const override { return closeRequested_; }
+  void ClearCloseRequest() override { closeRequested_ = false; }
+  void Beep() override { beeper_.Beep(); }
+  bool TakeSnapshotRequest() override { return std::exchange(snapshotRequested_, false); }
+
+ private:
+  void Handle(const SDL_Event& ev);
+  void HandleKeyDown(const SDL_KeyboardEvent& ev);
+  void DrainEvents();
+  bool InputWaiting() const { return !keys_.empty() || snapshotRequested_; }
+  void ToggleFullScreen();
+
+  void ShowIfChanged();
+  bool GenerationChanged() const;
+  bool ContentChanged() const;
+  void Draw();
+  void RememberShown();
+  bool EnsureTexture(SDL_Texture*& texture, int& w, int& h, int wantW, int wantH, bool target);
+  void CopyScaled(int srcW, int srcH);
+  void EchoTextScreen();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  // The picture at its own size, and the same enlarged by whole factors; the enlarged one is
+  // then smoothed to the window, so pixels stay sharp at any window size without the uneven
+  // rows that a direct stretch gives.
+  SDL_Texture* picture_ = nullptr;
+  int pictureW_ = 0;
+  int pictureH_ = 0;
+  SDL_Texture* enlarged_ = nullptr;
+  int enlargedW_ = 0;
+  int enlargedH_ = 0;
+  bool targetsWork_ = false;
+  std::vector<uint32_t> argb_;
+
+  std::optional<TextModeFont> font_;
+  std::string lastEcho_;
+
+  // What the window shows now, to tell whether the next Present has anything new.
+  const Framebuffer* fb_ = nullptr;
+  const TextScreen* text_ = nullptr;
+  bool shownAnything_ = false;
+  bool shownGraphics_ = false;
+  uint64_t shownGeneration_ = 0;
+  int shownW_ = 0;
+  int shownH_ = 0;
+  std::vector<uint8_t> shownPixels_;
+  std::vector<uint8_t> shownCells_;
+  bool dirty_ = true;    // the window lost its picture (exposed, resized, full screen)
+  bool pending_ = false;  // something new arrived too soon after the last picture
+  uint64_t nextFrameAt_ = 0;
+  uint64_t nextContentCheckAt_ = 0;
+
+  std::deque<Key> keys_;
+  bool acceptText_ = true;  // the last key press types the text that follows it
+  uint8_t textScan_ = 0;
+  bool closeRequested_ = false;
+  bool snapshotRequested_ = false;
+  bool fullScreen_ = false;
+
+  SdlBeeper beeper_;
+  bool sdlStarted_ = false;
+};
+
+SdlFrontend::~SdlFrontend() {
+  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlFrontend::Open(const std::string& title, std::string* error) {
+  // A program that sits in a menu for hours should not keep the display awake.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool none = (display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0);
+    *error = std::string("cannot open a window: ") + (none ? "no display (DISPLAY is not set)" : SDL_GetError());
+    return false;
+  }
+  sdlStarted_ = true;
+
+  int height = kPreferredHeight;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+    height = std::min(height, usable.h * 9 / 10);
+    height = std::min(height, usable.w * 9 / 10 * 3 / 4);
+  }
+  height = std::max(height, kMinimumHeight);
+  const int width = height * 4 / 3;
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    *error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  targetsWork_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_StartTextInput();
+
+  std::string why;
+  font_ = LoadHostTextModeFont(&why);
+  if (!font_) {
+    std::fprintf(stderr, "%s: the text screen goes to standard output, not to the window: %s\n", title.c_str(),
+                 why.c_str());
+  }
+  Draw();
+  return true;
+}
+
+// ---- input ----
+
+void SdlFrontend::HandleKeyDown(const SDL_KeyboardEvent& ev) {
+  const SdlKeyResult r = TranslateSdlKey(ev.keysym);
+  switch (r.action) {
+    case SdlKeyAction::Ignore:
+      return;
+    case SdlKeyAction::Key:
+      keys_.push_back(r.key);
+      break;
+    case SdlKeyAction::Text:
+      acceptText_ = true;
+      textScan_ = r.key.scan;
+      return;
+    case SdlKeyAction::Swallow:
+      break;
+    case SdlKeyAction::Snapshot:
+      if (ev.repeat == 0) snapshotRequested_ = true;
+      break;
+    case SdlKeyAction::ToggleFullScreen:
+      if (ev.repeat == 0) ToggleFullScreen();
+      break;
+  }
+  acceptText_ = false;
+}
+
+void SdlFrontend::Handle(const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closeRequested_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          dirty_ = true;
+          pending_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      HandleKeyDown(ev.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (acceptText_) {
+        const size_t length = strnlen(ev.text.text, sizeof ev.text.text);
+        AppendSdlText(std::string_view(ev.text.text, length), textScan_, keys_);
+        // Text that arrives later on its own (an input method) has no key of its own.
+        textScan_ = 0;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures' contents are gone; they are made again at the next picture.
+      if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+      if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+      enlarged_ = picture_ = nullptr;
+      enlargedW_ = enlargedH_ = pictureW_ = pictureH_ = 0;
+      dirty_ = true;
+      pending_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlFrontend::DrainEvents() {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev) != 0) Handle(ev);
+}
+
+void SdlFrontend::Pump(std::deque<Key>& keys) {
+  DrainEvents();
+  while (!keys_.empty()) {
+    keys.push_back(keys_.front());
+    keys_.pop_front();
+  }
+}
+
+void SdlFrontend::WaitForInput(uint64_t micros) {
+  DrainEvents();
+  if (InputWaiting()) return;
+  const uint64_t end = SDL_GetTicks64() + std::max<uint64_t>(1, (micros + 999) / 1000);
+  for (;;) {
+    const uint64_t now = SDL_GetTicks64();
+    if (now >= end) return;
+    uint64_t until = end;
+    if (pending_ && fb_ != nullptr) until = std::min(until, std::max(nextFrameAt_, now));
+    SDL_Event ev;
+    // Blocks in the window system's event wait: an idle program uses no processor here.
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>(until - now)) != 0) {
+      Handle(ev);
+      DrainEvents();
+    }
+    if (pending_ && fb_ != nullptr) ShowIfChanged();
+    if (InputWaiting()) return;
+  }
+}
+
+void SdlFrontend::ToggleFullScreen() {
+  fullScreen_ = !fullScreen_;
+  if (SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    fullScreen_ = !fullScreen_;
+  }
+  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+  dirty_ = true;
+  pending_ = true;
+}
+
+// ---- pictures ----
+
+void SdlFrontend::Present(const Framebuffer& fb, const TextScreen& text) {
+  fb_ = &fb;
+  text_ = &text;
+  beeper_.Idle();
+  ShowIfChanged();
+}
+
+bool SdlFrontend::GenerationChanged() const {
+  if (dirty_ || !shownAnything_) return true;
+  const bool graphics = fb_->active();
+  if (graphics != shownGraphics_) return true;
+  return (graphics ? fb_->generation() : text_->generation()) != shownGeneration_;
+}
+
+// A picture drawn without its generation being counted must still reach the screen: a stale
+// reading on the screen is worse than a wasted comparison, made at most once a frame.
+bool SdlFrontend::ContentChanged() const {
+  if (fb_->active()) {
+    if (fb_->width() != shownW_ || fb_->height() != shownH_) return true;
+    return std::memcmp(fb_->pixels(), shownPixels_.data(), shownPixels_.size()) != 0;
+  }
+  size_t i = 0;
+  for (int r = 0; r < TextScreen::kRows; ++r) {
+    for (int c = 0; c < TextScreen::kColumns; ++c) {
+      const TextScreen::Cell& cell = text_->at(r, c);
+      if (shownCells_[i] != cell.ch || shownCells_[i + 1] != cell.attr) return true;
+      i += 2;
+    }
+  }
+  return shownCells_[i] != (text_->active ? 1 : 0) || shownCells_[i + 1] != text_->cursorRow ||
+         shownCells_[i + 2] != text_->cursorCol;
+}
+
+void SdlFrontend::RememberShown() {
+  shownAnything_ = true;
+  shownGraphics_ = fb_->active();
+  if (shownGraphics_) {
+    shownGeneration_ = fb_->generation();
+    shownW_ = fb_->width();
+    shownH_ = fb_->height();
+    shownPixels_.assign(fb_->pixels(), fb_->pixels() + static_cast<size_t>(shownW_) * shownH_);
+  } else {
+    shownGeneration_ = text_->generation();
+    shownCells_.clear();
+    for (int r = 0; r < TextScreen::kRows; ++r) {
+      for (int c = 0; c < TextScreen::kColumns; ++c) {
+        shownCells_.push_back(text_->at(r, c).ch);
+        shownCells_.push_back(text_->at(r, c).attr);
+      }
+    }
+    shownCells_.push_back(text_->active ? 1 : 0);
+    shownCells_.push_back(static_cast<uint8_t>(text_->cursorRow));
+    shownCells_.push_back(static_cast<uint8_t>(text_->cursorCol));
+  }
+}
+
+void SdlFrontend::ShowIfChanged() {
+  const uint64_t now = SDL_GetTicks64();
+  const bool changed = pending_ || GenerationChanged();
+  if (now < nextFrameAt_) {
+    pending_ = changed;
+    return;
+  }
+  if (!changed) {
+    if (now < nextContentCheckAt_) return;
+    nextContentCheckAt_ = now + kFrameMs;
+    if (!ContentChanged()) return;
+  }
+  Draw();
+  nextFrameAt_ = now + kFrameMs;
+}
+
+bool SdlFrontend::EnsureTexture(SDL_Texture*& texture, int& w, int& h, int wantW, int wantH, bool target) {
+  if (texture != nullptr && w == wantW && h == wantH) return true;
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                              target ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STREAMING, wantW, wantH);
+  if (texture == nullptr) {
+    w = h = 0;
+    return false;
+  }
+  w = wantW;
+  h = wantH;
+  SDL_SetTextureScaleMode(texture, target ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  return true;
+}
+
+void SdlFrontend::CopyScaled(int srcW, int srcH) {
+  int outW = 0;
+  int outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const PictureRect fit = FitFourByThree(outW, outH);
+  if (fit.w <= 0 || fit.h <= 0) return;
+  const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+  const int fx = std::max(1, fit.w / srcW);
+  const int fy = std::max(1, fit.h / srcH);
+  const bool exact = fit.w == srcW * fx && fit.h == srcH * fy;
+  if (targetsWork_ && !exact &&
+      EnsureTexture(enlarged_, enlargedW_, enlargedH_, srcW * fx, srcH * fy, true) &&
+      SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, enlarged_, nullptr, &dst);
+    return;
+  }
+  SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+}
+
+// Without a font the text screen cannot be drawn, so its text goes to standard output, where the
+// start-up messages can still be read.
+void SdlFrontend::EchoTextScreen() {
+  const std::string lines = text_->ToUtf8();
+  std::string trimmed;
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    size_t last = end;
+    while (last > start && lines[last - 1] == ' ') --last;
+    trimmed.append(lines, start, last - start);
+    trimmed += '\n';
+    start = end + 1;
+  }
+  while (trimmed.size() >= 2 && trimmed[trimmed.size() - 1] == '\n' && trimmed[trimmed.size() - 2] == '\n') {
+    trimmed.pop_back();
+  }
+  if (trimmed == lastEcho_) return;
+  lastEcho_ = trimmed;
+  std::fwrite(trimmed.data(), 1, trimmed.size(), stdout);
+  std::fflush(stdout);
+}
+
+void SdlFrontend::Draw() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  int w = 0;
+  int h = 0;
+  if (fb_ != nullptr && fb_->active()) {
+    RenderFramebuffer(*fb_, argb_);
+    w = fb_->width();
+    h = fb_->height();
+  } else if (text_ != nullptr && text_->active) {
+    if (!font_) EchoTextScreen();
+    RenderTextScreen(*text_, font_ ? &*font_ : nullptr, argb_);
+    w = kTextPictureWidth;
+    h = kTextPictureHeight;
+  }
+  if (w > 0 && h > 0 && EnsureTexture(picture_, pictureW_, pictureH_, w, h, false)) {
+    SDL_UpdateTexture(picture_, nullptr, argb_.data(), w * static_cast<int>(sizeof(uint32_t)));
+    CopyScaled(w, h);
+  }
+  SDL_RenderPresent(renderer_);
+  if (fb_ != nullptr && text_ != nullptr) RememberShown();
+  dirty_ = false;
+  pending_ = false;
+}
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeSdlFrontend(const std::string& title, std::string* error) {
+  auto frontend = std::make_unique<SdlFrontend>();
+  if (!frontend->Open(title, error)) return nullptr;
+  return frontend;
 }
 
 }  // namespace tvx::platform
