@@ -1,11 +1,277 @@
-// Stand-in until the real back end lands.
+// The terminal front end of the text-mode programs: the 80 x 25 text screen through ncurses,
+// code page 437 shown as Unicode, the attributes' colours, and terminal keys translated to the
+// character and scan codes the BIOS would have reported.
+//
+// The terminal must come back as it was found on every way out: the destructor ends curses, and
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) only raise a flag that the key wait reports as
+// a close request, so the program ends through its own orderly path (a user list is never left
+// half rewritten) and the destructor runs.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <clocale>
+#include <cwchar>
+
 #include "platform/host_options.h"
 
 namespace tvx::platform {
+namespace {
+
+// Set by the signal handlers, read by the front end at its next poll. A sig_atomic_t is the only
+// thing a handler may touch; there is one terminal per process.
+volatile std::sig_atomic_t gSignalled = 0;
+
+extern "C" void OnTerminalSignal(int) { gSignalled = 1; }
+
+// PC colour numbers (blue is 1, red 4) to curses colour numbers (red is 1, blue 4).
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr uint8_t kScanF1 = 0x3B;
+constexpr uint8_t kScanF11 = 0x85;
+
+// The BIOS key of an ncurses function key, or a key of code and scan 0 when it has none.
+Key FunctionKey(wint_t k) {
+  switch (k) {
+    case KEY_UP: return {0x00, scan::kUp};
+    case KEY_DOWN: return {0x00, scan::kDown};
+    case KEY_LEFT: return {0x00, scan::kLeft};
+    case KEY_RIGHT: return {0x00, scan::kRight};
+    case KEY_PPAGE: return {0x00, scan::kPgUp};
+    case KEY_NPAGE: return {0x00, scan::kPgDn};
+    case KEY_HOME: return {0x00, scan::kHome};
+    case KEY_END: return {0x00, scan::kEnd};
+    case KEY_IC: return {0x00, scan::kIns};
+    case KEY_DC: return {0x7F, scan::kDel};
+    case KEY_BACKSPACE: return {0x08, scan::kBackspace};
+    case KEY_ENTER: return {0x0D, scan::kEnter};
+    case KEY_BTAB: return {0x00, scan::kTab};
+    default: break;
+  }
+  if (k >= static_cast<wint_t>(KEY_F(1)) && k <= static_cast<wint_t>(KEY_F(10))) {
+    return {0x00, static_cast<uint8_t>(kScanF1 + (k - KEY_F(1)))};
+  }
+  if (k == static_cast<wint_t>(KEY_F(11))) return {0x00, kScanF11};
+  if (k == static_cast<wint_t>(KEY_F(12))) return {0x00, scan::kF12};
+  return {};
+}
+
+// The BIOS key of a typed character (not a function key).
+Key CharacterKey(wint_t ch) {
+  switch (ch) {
+    case L'\r':
+    case L'\n': return {0x0D, scan::kEnter};
+    case 0x1B: return {0x1B, scan::kEsc};
+    case 0x08:
+    case 0x7F: return {0x08, scan::kBackspace};
+    case L'\t': return {0x09, scan::kTab};
+    default: break;
+  }
+  if (ch >= 1 && ch <= 26) {
+    // Ctrl-letter: the control code with the letter's scan code.
+    const Key letter = KeyFromChar(static_cast<uint8_t>('a' + ch - 1));
+    return {static_cast<uint8_t>(ch), letter.scan};
+  }
+  if (ch < 0x20) return {};
+  if (ch < 0x7F) return KeyFromChar(static_cast<uint8_t>(ch));
+  const uint8_t cp = UnicodeToCp437(static_cast<char32_t>(ch));
+  return cp != 0 ? Key{cp, 0} : Key{};
+}
+
+class TerminalFrontend final : public Frontend {
+ public:
+  TerminalFrontend() = default;
+  TerminalFrontend(const TerminalFrontend&) = delete;
+  TerminalFrontend& operator=(const TerminalFrontend&) = delete;
+
+  bool Start(std::string* error) {
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+      *error = "the text screen needs a terminal on standard input and output (try --headless)";
+      return false;
+    }
+    std::setlocale(LC_ALL, "");
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+      *error = "the terminal type is not known to ncurses (check TERM, or try --headless)";
+      return false;
+    }
+    set_term(screen_);
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    if (has_colors()) {
+      start_color();
+      colours16_ = COLORS >= 16;
+    }
+    InstallHandlers();
+    started_ = true;
+    return true;
+  }
+
+  ~TerminalFrontend() override {
+    if (!started_) return;
+    endwin();
+    delscreen(screen_);
+    RestoreHandlers();
+  }
+
+  void Pump(std::deque<Key>& keys) override {
+    CheckSignals();
+    if (closed_) return;
+    for (;;) {
+      wint_t ch = 0;
+      const int kind = wget_wch(stdscr, &ch);
+      if (kind == ERR) break;
+      if (kind == KEY_CODE_YES) {
+        if (ch == static_cast<wint_t>(KEY_RESIZE)) {
+          dirty_ = true;
+          continue;
+        }
+        const Key k = FunctionKey(ch);
+        if (k.code != 0 || k.scan != 0) keys.push_back(k);
+        continue;
+      }
+      if (ch == 0x1B) {
+        // Esc that ncurses could not join to a function key: a character right behind it is
+        // the terminal's way of sending Alt with that character.
+        wint_t next = 0;
+        if (wget_wch(stdscr, &next) == OK && next >= 0x20 && next < 0x7F) {
+          keys.push_back(Key{0x00, KeyFromChar(static_cast<uint8_t>(next)).scan});
+          continue;
+        }
+        keys.push_back(CharacterKey(0x1B));
+        if (next != 0) {
+          const Key k = CharacterKey(next);
+          if (k.code != 0 || k.scan != 0) keys.push_back(k);
+        }
+        continue;
+      }
+      const Key k = CharacterKey(ch);
+      if (k.code != 0 || k.scan != 0) keys.push_back(k);
+    }
+  }
+
+  void WaitForInput(uint64_t micros) override {
+    CheckSignals();
+    if (closed_) return;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(micros / 1000));
+    if (r < 0 && errno != EINTR) closed_ = true;
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) closed_ = true;
+    CheckSignals();
+  }
+
+  void Present(const Framebuffer&, const TextScreen& text) override {
+    if (closed_) return;
+    if (!dirty_ && text.generation() == shown_) return;
+    shown_ = text.generation();
+    dirty_ = false;
+    if (!text.active) {
+      erase();
+    } else {
+      const int rows = LINES < TextScreen::kRows ? LINES : TextScreen::kRows;
+      const int cols = COLS < TextScreen::kColumns ? COLS : TextScreen::kColumns;
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) DrawCell(r, c, text.at(r, c));
+      }
+      if (text.cursorRow < rows && text.cursorCol < cols) {
+        curs_set(1);
+        move(text.cursorRow, text.cursorCol);
+      } else {
+        curs_set(0);
+      }
+    }
+    refresh();
+  }
+
+  bool CloseRequested() const override { return closed_; }
+  void ClearCloseRequest() override {}
+  void Beep() override {
+    if (!closed_) beep();
+  }
+
+ private:
+  void InstallHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGHUP, &sa, &oldHup_);
+  }
+
+  void RestoreHandlers() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
+  }
+
+  void CheckSignals() {
+    if (gSignalled != 0) closed_ = true;
+  }
+
+  // The curses colour pair of a foreground and background PC colour, made on first use.
+  short PairOf(int fg, int bg) {
+    const int index = bg * 16 + fg;
+    if (pairs_[index] == 0) {
+      if (nextPair_ >= COLOR_PAIRS) return 0;
+      const short cfg = static_cast<short>(kCursesColour[fg & 7] + ((fg & 8) != 0 && colours16_ ? 8 : 0));
+      init_pair(nextPair_, cfg, kCursesColour[bg & 7]);
+      pairs_[index] = nextPair_++;
+    }
+    return pairs_[index];
+  }
+
+  void DrawCell(int row, int col, const TextScreen::Cell& cell) {
+    wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    const int fg = cell.attr & 0x0F;
+    const int bg = (cell.attr >> 4) & 0x07;
+    if (has_colors()) {
+      pair = PairOf(fg, bg);
+      if ((fg & 8) != 0 && !colours16_) attrs |= A_BOLD;
+    } else {
+      // A monochrome terminal: bright is bold, a light background is reverse video.
+      if ((fg & 8) != 0) attrs |= A_BOLD;
+      if (bg == 7) attrs |= A_REVERSE;
+    }
+    if ((cell.attr & 0x80) != 0) attrs |= A_BLINK;
+    cchar_t cc;
+    setcchar(&cc, wc, attrs, pair, nullptr);
+    mvadd_wch(row, col, &cc);
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool started_ = false;
+  bool colours16_ = false;
+  bool closed_ = false;
+  bool dirty_ = true;
+  uint64_t shown_ = UINT64_MAX;
+  std::array<short, 128> pairs_{};
+  short nextPair_ = 1;
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+  struct sigaction oldHup_ {};
+};
+
+}  // namespace
 
 std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error) {
-  *error = "the terminal front end is not built yet";
-  return nullptr;
+  auto frontend = std::make_unique<TerminalFrontend>();
+  if (!frontend->Start(error)) return nullptr;
+  return frontend;
 }
 
 }  // namespace tvx::platform

@@ -43,4 +43,7 @@ inline constexpr uint64_t kAirReleasePause = 100 * kMillisecond;
 inline constexpr uint64_t kTransmitPoll = 100;
 inline constexpr uint64_t kTransmitLimit = 50 * kMillisecond;
 
+// setup's save box opens in 17 steps with this pause between them (a short busy delay).
+inline constexpr uint64_t kSaveBoxStep = 15 * kMillisecond;
+
 }  // namespace tvx::platform::timing
