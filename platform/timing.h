@@ -46,4 +46,8 @@ inline constexpr uint64_t kTransmitLimit = 50 * kMillisecond;
 // setup's save box opens in 17 steps with this pause between them (a short busy delay).
 inline constexpr uint64_t kSaveBoxStep = 15 * kMillisecond;
 
+// The zeroing's confirmation "Azzeramento completo" (2 x 32,767 passes of an idle loop) stays
+// this long before the screen under it comes back.
+inline constexpr uint64_t kZeroConfirmPause = 1500 * kMillisecond;
+
 }  // namespace tvx::platform::timing
