@@ -91,12 +91,29 @@ class Screen {
   MenuGeometry Menu;
   int16_t TitleBoxWidth = 0;
   uint16_t* menuLast = nullptr;  // the `last` field of the program's MenuInput, set by DrawMenu
+  // The field cursor of the line editor: the x of the cell where the next character goes.
+  int16_t FieldCursorX = 0;
 
   // The picture itself (for tests and printing).
   platform::Framebuffer& framebuffer() { return host_.screen(); }
 
+  // Every drawing operation folds CurrentColour first (two-colour adapters: odd lit, even dark)
+  // and calls this when it has drawn, so the window repaints.
+  void FoldColour();
+  void Touch() { host_.screen().Touch(); }
+
  private:
   friend class PolygonFiller;
+  // ScreenRect within the framebuffer actually present (nothing when no graphics mode is set).
+  ClipRect Clip() const;
+  uint8_t Ink() const;
+  // A line with its own colour, write mode and style (the polygon outline uses the fill
+  // pattern's colour 15, replace, solid, whatever the drawing state is).
+  void PaintLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink, uint8_t writeMode,
+                 uint8_t style);
+  void PaintPixel(int32_t x, int32_t y, uint8_t ink, uint8_t writeMode);
+  void RecordCrossing(int32_t x, int32_t y);
+
   platform::Host& host_;
   std::unique_ptr<DisplayDriver> driver_;
   struct EdgeTable;
