@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "measure/link_state.h"
+
 namespace tvx {
 
 // Program-wide state of this subsystem, owned by the Program object.
@@ -14,6 +16,9 @@ struct MeasureState {
   // pixels. Set by DrawManometerScale, read by the live pressure column of the acquisition.
   uint16_t ScaleTop = 250;
   uint16_t ScaleHeight = 0;
+
+  // The serial link to the unit and the acquisition (measure/link.h).
+  LinkState link;
 };
 
 }  // namespace tvx

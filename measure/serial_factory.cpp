@@ -1,14 +1,18 @@
 #include "measure/serial_factory.h"
 
 #include "platform/host_options.h"
+#include "unit/settings.h"
+#include "unit/simulated_port.h"
 
 namespace tvx {
 
 std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::string& where, platform::Clock& clock,
                                                      std::string* error) {
-  if (where.rfind("sim", 0) == 0) {
-    *error = "the simulated unit is not built yet";
-    return nullptr;
+  if (where == "sim" || where.rfind("sim:", 0) == 0) {
+    unit::UnitSettings settings;
+    const std::string_view list = where.size() > 4 ? std::string_view(where).substr(4) : std::string_view();
+    if (!unit::ParseUnitSettings(list, &settings, error)) return nullptr;
+    return std::make_unique<unit::SimulatedUnitPort>(settings, clock);
   }
   return platform::MakeDeviceSerialPort(where, clock);
 }

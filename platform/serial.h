@@ -25,6 +25,12 @@ class SerialPort {
   // Waits up to `micros` for a byte to arrive (a real wait on a device; on a simulated unit the
   // caller's clock moves instead).
   virtual void WaitReadable(uint64_t micros) = 0;
+  // What the person at the cuff knows before a measurement: the pressure range the program asks
+  // for. A real line has no use for it; the simulated unit's user pumps to suit it.
+  virtual void NotePressureRange(uint16_t upperMmHg, uint16_t lowerMmHg) {
+    (void)upperMmHg;
+    (void)lowerMmHg;
+  }
 };
 
 // A port with nothing on it.

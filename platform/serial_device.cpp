@@ -1,10 +1,157 @@
-// Stand-in until the real back end lands.
+// The serial port on a host device or pty: termios raw 9,600 baud 8N1, no flow control,
+// non-blocking. The device is opened afresh each time the program opens its link, so a unit that
+// was plugged in (or a pty that was made) after the program started is found. A device that
+// cannot be opened, or that goes away (a read error, a hang-up), is a silent line until the next
+// open: nothing arrives and writes vanish, and the program takes its time-out path.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <deque>
+
 #include "platform/host_options.h"
 
 namespace tvx::platform {
+namespace {
 
-std::unique_ptr<SerialPort> MakeDeviceSerialPort(const std::string&, Clock&) {
-  return std::make_unique<SilentSerialPort>();
+class DeviceSerialPort final : public SerialPort {
+ public:
+  DeviceSerialPort(std::string path, Clock& clock) : path_(std::move(path)), clock_(clock) {}
+  ~DeviceSerialPort() override { Close(); }
+
+  bool Open() override {
+    Close();
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0) {
+      Close();
+      return false;
+    }
+    ::cfmakeraw(&t);
+    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    // With VMIN 1 a non-blocking read tells the cases apart: EAGAIN is no byte yet, 0 a hang-up.
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::cfsetispeed(&t, B9600);
+    ::cfsetospeed(&t, B9600);
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
+      Close();
+      return false;
+    }
+    // DTR and RTS up, as the program's modem control asks; a pty has no modem lines (ENOTTY).
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(fd_, TIOCMBIS, &lines);
+    ::tcflush(fd_, TCIOFLUSH);
+    rx_.clear();
+    tx_.clear();
+    return true;
+  }
+
+  void Close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    tx_.clear();
+  }
+
+  bool DataReady() override {
+    Pull();
+    return !rx_.empty();
+  }
+
+  uint8_t ReadData() override {
+    if (rx_.empty()) return 0;
+    const uint8_t b = rx_.front();
+    rx_.pop_front();
+    return b;
+  }
+
+  bool TransmitterEmpty() override {
+    Push();
+    if (!tx_.empty()) return false;
+    if (fd_ < 0) return true;
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) return true;
+    return queued == 0;
+  }
+
+  void WriteData(uint8_t byte) override {
+    if (fd_ < 0) return;
+    if (tx_.size() < kBufferLimit) tx_.push_back(byte);
+    Push();
+  }
+
+  void SetReceiveInterrupt(bool on) override { rxOn_ = on; }
+  bool ReceiveInterruptEnabled() const override { return rxOn_; }
+
+  void Advance(uint64_t) override {
+    Pull();
+    Push();
+  }
+
+  void WaitReadable(uint64_t micros) override {
+    if (fd_ < 0) {
+      clock_.Sleep(micros);
+      return;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const timespec ts{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
+    const int n = ::ppoll(&p, 1, &ts, nullptr);
+    if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0) LineGone();
+  }
+
+ private:
+  // Bytes held for the program; past this the device's own buffer holds the rest.
+  static constexpr size_t kBufferLimit = 4096;
+
+  void LineGone() { Close(); }
+
+  void Pull() {
+    if (fd_ < 0 || rx_.size() >= kBufferLimit) return;
+    uint8_t buf[1024];
+    const size_t room = kBufferLimit - rx_.size();
+    const ssize_t n = ::read(fd_, buf, room < sizeof buf ? room : sizeof buf);
+    if (n > 0) {
+      rx_.insert(rx_.end(), buf, buf + n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      // A hang-up or EIO: the other end has gone (a pty whose master closed, an unplugged
+      // adapter).
+      LineGone();
+    }
+  }
+
+  void Push() {
+    while (fd_ >= 0 && !tx_.empty()) {
+      const uint8_t b = tx_.front();
+      const ssize_t n = ::write(fd_, &b, 1);
+      if (n == 1) {
+        tx_.pop_front();
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return;
+      } else {
+        LineGone();
+      }
+    }
+  }
+
+  std::string path_;
+  Clock& clock_;
+  int fd_ = -1;
+  bool rxOn_ = false;
+  std::deque<uint8_t> rx_;
+  std::deque<uint8_t> tx_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> MakeDeviceSerialPort(const std::string& path, Clock& clock) {
+  return std::make_unique<DeviceSerialPort>(path, clock);
 }
 
 }  // namespace tvx::platform
