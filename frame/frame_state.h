@@ -11,6 +11,9 @@ struct FrameState {
   // Set by PollMenuKey when it took a key, so a loop can tell "no key" from a key whose
   // character and scan codes are both 0.
   bool keyTaken = false;
+  // The main-menu item whose handler was called last (kNoItem before the first).
+  static constexpr uint8_t kNoItem = 0xFF;
+  uint8_t lastItemRun = kNoItem;
 };
 
 }  // namespace tvx

@@ -33,6 +33,14 @@ std::string MatchCase(const std::string& folder, const std::string& name) {
   return found;
 }
 
+// A file or folder whose permission bits allow nobody to write is read-only in the DOS sense
+// (the read-only attribute, a write-protected disk) even for a super-user, who would otherwise
+// write it regardless.
+bool ReadOnlyByMode(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 File::File(File&& other) noexcept : fd_(other.fd_), fs_(other.fs_) { other.fd_ = -1; }
@@ -153,6 +161,7 @@ bool FileSystem::AllowChange() {
 File FileSystem::Open(std::string_view dosPath, bool forWriting) {
   auto path = HostPath(dosPath);
   if (!path || IsDirectory(dosPath)) return File();
+  if (forWriting && ReadOnlyByMode(*path)) return File();
   const int fd = ::open(path->c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   return fd < 0 ? File() : File(fd, this);
 }
@@ -197,7 +206,8 @@ FileSystem::DriveState FileSystem::ProbeDrive(char letter) const {
   struct statvfs vfs{};
   const bool readOnlyMount = ::statvfs(folder->c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
   state.writeProtected =
-      protected_.count(Upper(letter)) > 0 || readOnlyMount || ::access(folder->c_str(), W_OK) != 0;
+      protected_.count(Upper(letter)) > 0 || readOnlyMount || ::access(folder->c_str(), W_OK) != 0 ||
+      ReadOnlyByMode(*folder);
   return state;
 }
 

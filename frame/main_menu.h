@@ -1,0 +1,64 @@
+#pragma once
+// The main menu's own pieces: the title screen, the hot keys and the quit prompt. RunMainMenu
+// itself is declared with the start-up sequence (frame/startup.h).
+#include <cstdint>
+#include <string_view>
+
+#include "frame/program.h"
+#include "screen/screen.h"
+#include "screen/widgets.h"
+
+namespace tvx {
+
+// The six items of the main menu, each label 8 characters wide, and the help box beside it.
+inline constexpr MenuBar kMainMenu{6, " Utente & Misura & Salva  & Trend  &Registra&Q-Uscita&"};
+inline constexpr MenuBar kHelpMenu{1, "F1: HELP&"};
+inline constexpr int16_t kMenuCentreX = 50;
+inline constexpr int16_t kMainMenuTop = 70;
+inline constexpr int16_t kHelpMenuTop = 180;
+
+inline constexpr std::string_view kTitlePrompt = "Premete un tasto per proseguire &";
+inline constexpr std::string_view kVersionLine = "Tensiovex Versione 2.20  (Italian) &";
+inline constexpr std::string_view kMakerLine = "Edizione per Linux &";
+inline constexpr int16_t kTitleTextX = 200;
+
+inline constexpr TextBlock kQuitPrompt{
+    39, 2, "Confermi l'uscita dal programma? (S/N) &Premi \"A\" per un altro utente&"};
+inline constexpr uint16_t kQuitPromptLines = 2;
+inline constexpr uint16_t kQuitPromptWidth = 39;
+inline constexpr Point kQuitPromptOrigin{190, 100};
+
+// The title animation's curves in logical coordinates: x in pixels, y in quarters of the
+// animation's vertical unit, both from PanelOrigin.
+struct LogicalCurve {
+  Point p1, p2, p3, p4;
+};
+inline constexpr LogicalCurve kTitleHeart[4] = {
+    {{90, 3}, {150, 0}, {180, 1}, {130, 8}},
+    {{130, 8}, {110, 10}, {110, 10}, {90, 11}},
+    {{90, 3}, {30, 0}, {0, 1}, {50, 8}},
+    {{50, 8}, {70, 10}, {70, 10}, {90, 11}},
+};
+inline constexpr LogicalCurve kTitlePulse[3] = {
+    {{50, 8}, {70, 8}, {70, 9}, {75, 5}},
+    {{75, 5}, {80, 9}, {90, 8}, {95, 10}},
+    {{95, 10}, {100, 8}, {100, 8}, {130, 8}},
+};
+inline constexpr int16_t kTitleBeats = 4;
+inline constexpr int16_t kTitleStepsPerHalfBeat = 10;
+inline constexpr int16_t kTitlePulseStep = 4;  // pixels the pulse moves on per step
+
+// Plays the beating heart and the pulse trace; returns the number of beats played (4 unless a
+// key, which is consumed, or a closed window cut it short).
+int PlayTitleAnimation(Program& p);
+
+// Initial-letter keys of the main menu's first five items: jumps there and chooses the item.
+void ApplyHotKey(Program& p);
+
+enum class QuitAnswer { Quit, Stay };
+// The quit prompt: S quits; A drops the user selection and, like any other key, goes back to the
+// menu with the screen restored. A closed window quits at once unless a measurement is unsaved,
+// in which case the prompt asks first.
+QuitAnswer AskQuit(Program& p);
+
+}  // namespace tvx

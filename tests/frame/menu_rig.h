@@ -1,0 +1,87 @@
+#pragma once
+// A Program on a headless host for the main-menu tests: virtual clock, scripted keyboard, an
+// in-memory printer and a window that can be "closed".
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "frame/program.h"
+#include "platform/host.h"
+#include "platform/memory_printer.h"
+#include "tests/test_host.h"
+
+namespace tvx::testing {
+
+// A front end whose window the test can close.
+class ClosableFrontend final : public platform::Frontend {
+ public:
+  void Pump(std::deque<platform::Key>&) override {}
+  void WaitForInput(uint64_t) override {}
+  void Present(const platform::Framebuffer&, const platform::TextScreen&) override {}
+  bool CloseRequested() const override { return closed; }
+  void ClearCloseRequest() override { closed = false; }
+  bool closed = false;
+};
+
+struct MenuRig {
+  explicit MenuRig(const std::string& script, platform::DateTime start = {1991, 3, 5, 10, 0, 0},
+                   uint8_t display = 3) {
+    platform::HostParts parts;
+    parts.clock = std::make_unique<platform::VirtualClock>(start);
+    parts.files = std::make_unique<platform::FileSystem>(folder.str());
+    auto printerOwned = std::make_unique<platform::MemoryPrinter>();
+    printer = printerOwned.get();
+    parts.printer = std::move(printerOwned);
+    auto frontendOwned = std::make_unique<ClosableFrontend>();
+    frontend = frontendOwned.get();
+    parts.frontend = std::move(frontendOwned);
+    parts.script = std::make_unique<platform::Script>();
+    std::string error;
+    parts.script->Parse(script, &error);
+    parts.headless = true;
+    parts.out = &out;
+    parts.events = &events;
+    host = std::make_unique<platform::Host>(std::move(parts));
+    program = std::make_unique<Program>(*host);
+    program->config.display = display;
+    program->screen.SetDisplayMode(display);
+    program->screen.CurrentColour = program->screen.BackgroundColour;
+  }
+
+  enum class End { Returned, ScriptEnded };
+  // Runs `f` until it returns or the script runs out while the program waits for a key.
+  template <typename F>
+  End Run(F&& f) {
+    try {
+      f(*program);
+      return End::Returned;
+    } catch (const platform::HostExit& e) {
+      exitStatus = e.status;
+      return End::ScriptEnded;
+    }
+  }
+
+  Program& p() { return *program; }
+  uint8_t Pixel(int x, int y) { return host->screen().at(x, y); }
+
+  TestFolder folder;
+  std::ostringstream out;
+  std::ostringstream events;
+  platform::MemoryPrinter* printer = nullptr;
+  ClosableFrontend* frontend = nullptr;
+  std::unique_ptr<platform::Host> host;
+  std::unique_ptr<Program> program;
+  int exitStatus = -1;
+};
+
+// True when the two screens hold the same pixels in x..x+w, y..y+h (edges included).
+inline bool SameArea(platform::Framebuffer& a, platform::Framebuffer& b, int x, int y, int w, int h) {
+  for (int yy = y; yy <= y + h; ++yy) {
+    for (int xx = x; xx <= x + w; ++xx) {
+      if (a.at(xx, yy) != b.at(xx, yy)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tvx::testing

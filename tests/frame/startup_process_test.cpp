@@ -1,0 +1,176 @@
+// Start-up and exit of the whole measure program, run as a process in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "frame/startup.h"
+#include "tests/frame/menu_rig.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessRun {
+  int status = -1;
+  std::string out;
+  std::string events;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+// measure --headless in `work` with the script; stdout and stderr go to files beside it.
+ProcessRun RunMeasureProcess(const testing::TestFolder& scratch, const fs::path& work, const std::string& script) {
+  const fs::path scriptPath = scratch.path() / "run.script";
+  WriteFile(scriptPath, script);
+  const std::string command = std::string("'") + TVX_BUILD_DIR + "/measure' --headless --clock 1991-03-05T10:00" +
+                              " --workdir '" + work.string() + "' --script '" + scriptPath.string() + "' >'" +
+                              (scratch.path() / "out").string() + "' 2>'" + (scratch.path() / "err").string() +
+                              "' </dev/null";
+  const int raw = std::system(command.c_str());
+  ProcessRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(scratch.path() / "out");
+  r.events = ReadFile(scratch.path() / "err");
+  return r;
+}
+
+// Width and height of a PNG file from its IHDR chunk.
+std::pair<int, int> PngSize(const fs::path& path) {
+  const std::string b = ReadFile(path);
+  if (b.size() < 24) return {0, 0};
+  auto be32 = [&](size_t at) {
+    return static_cast<int>(static_cast<uint8_t>(b[at]) << 24 | static_cast<uint8_t>(b[at + 1]) << 16 |
+                            static_cast<uint8_t>(b[at + 2]) << 8 | static_cast<uint8_t>(b[at + 3]));
+  };
+  return {be32(16), be32(20)};
+}
+
+constexpr char kMissing[] = "File configurazione assente. Lanciate \"Setup\"";
+constexpr char kProtected[] = "Il disco di sistema e' protetto";
+
+TEST(StartupProcess, MissingConfigurationEndsAfterOneKey) {
+  testing::TestFolder scratch;
+  const fs::path work = scratch.path() / "work";
+  fs::create_directories(work);
+  const ProcessRun r = RunMeasureProcess(scratch, work, "key Enter\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("\n\n\n\n") + kMissing);
+  EXPECT_NE(r.events.find("exit 0"), std::string::npos);
+  // Nothing more is read: a script still holding keys is not run out.
+  EXPECT_EQ(r.events.find("script ended"), std::string::npos);
+}
+
+TEST(StartupProcess, ReadOnlyConfigurationCountsAsMissing) {
+  testing::TestFolder scratch;
+  const fs::path work = scratch.path() / "work";
+  fs::create_directories(work);
+  WriteFile(work / "Measure.cfg", "4214");
+  fs::permissions(work / "Measure.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const ProcessRun r = RunMeasureProcess(scratch, work, "key Enter\n");
+  fs::permissions(work / "Measure.cfg", fs::perms::owner_all);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kMissing), std::string::npos);
+}
+
+TEST(StartupProcess, ThreeByteFileStartsInVgaAndQuitsWithStatusZero) {
+  testing::TestFolder scratch;
+  const fs::path work = scratch.path() / "work";
+  fs::create_directories(work);
+  WriteFile(work / "Measure.cfg", "421");
+  const fs::path snap = scratch.path() / "menu.png";
+  const ProcessRun r = RunMeasureProcess(scratch, work, "key Space\nsnap " + snap.string() + "\nkey Q\nkey s\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_EQ(PngSize(snap), std::make_pair(640, 480));
+  EXPECT_NE(r.events.find("exit 0"), std::string::npos);
+  // The program only reads the file.
+  EXPECT_EQ(ReadFile(work / "Measure.cfg"), "421");
+}
+
+TEST(StartupProcess, DisplayDigitsChooseTheMode) {
+  struct Case {
+    const char* cfg;
+    int width, height;
+  };
+  for (const Case& c : {Case{"1114", 720, 348}, Case{"2114", 640, 200}, Case{"3114", 640, 350}}) {
+    testing::TestFolder scratch;
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(work);
+    WriteFile(work / "Measure.cfg", c.cfg);
+    const fs::path snap = scratch.path() / "menu.png";
+    const ProcessRun r = RunMeasureProcess(scratch, work, "key Space\nsnap " + snap.string() + "\nkey Esc\nkey S\n");
+    EXPECT_EQ(r.status, 0) << c.cfg;
+    EXPECT_EQ(PngSize(snap), std::make_pair(c.width, c.height)) << c.cfg;
+  }
+}
+
+TEST(StartupProcess, BadDisplayDigitGivesAClearMessage) {
+  for (const char* cfg : {"5114", "0114", "A114", "4514"}) {
+    testing::TestFolder scratch;
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(work);
+    WriteFile(work / "Measure.cfg", cfg);
+    const ProcessRun r = RunMeasureProcess(scratch, work, "key Enter\n");
+    EXPECT_EQ(r.status, 0) << cfg;
+    EXPECT_NE(r.out.find("non valido"), std::string::npos) << cfg << ": " << r.out;
+    EXPECT_EQ(ReadFile(work / "Measure.cfg"), cfg);
+  }
+}
+
+TEST(StartupProcess, WriteProtectedDriveWarnsThenShowsTheTitle) {
+  testing::TestFolder scratch;
+  const fs::path work = scratch.path() / "work";
+  fs::create_directories(work);
+  WriteFile(work / "Measure.cfg", "4114");
+  fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path snap = scratch.path() / "title.png";
+  const ProcessRun r = RunMeasureProcess(scratch, work, "key Enter\nkey Space\nsnap " + snap.string() + "\nkey q\nkey s\n");
+  fs::permissions(work, fs::perms::owner_all);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("\n\n\n\n") + kProtected +
+                       "\n\nin scrittura. Disabilitare la protezione\n\nPremete un tasto !        ");
+  EXPECT_EQ(PngSize(snap), std::make_pair(640, 480));
+}
+
+// The decoding of the configuration bytes, in process.
+TEST(Startup, ConfigurationBytesDecode) {
+  struct Case {
+    const char* cfg;
+    size_t size;
+    uint8_t display, printer, portHigh, zero;
+  };
+  const Case cases[] = {
+      {"421", 3, 3, 2, 3, 4},        {"4214", 4, 3, 2, 3, '4'},     {"132\x07", 4, 0, 4, 2, 7},
+      {"213\xC8", 4, 1, 0, 2, 0xC8}, {"410\x00", 4, 3, 0, 2, 0},    {"11", 2, 0, 0, 2, 4},
+  };
+  for (const Case& c : cases) {
+    testing::MenuRig rig("");
+    WriteFile(rig.folder.path() / "Measure.cfg", std::string(c.cfg, c.size));
+    ASSERT_TRUE(ReadConfig(rig.p())) << c.cfg;
+    EXPECT_EQ(rig.p().config.display, c.display) << c.cfg;
+    EXPECT_EQ(rig.p().config.printer, c.printer) << c.cfg;
+    EXPECT_EQ(rig.p().config.serialPortHigh, c.portHigh) << c.cfg;
+    EXPECT_EQ(rig.p().config.zeroOffset, c.zero) << c.cfg;
+  }
+}
+
+}  // namespace
+}  // namespace tvx
