@@ -50,4 +50,11 @@ inline constexpr uint64_t kSaveBoxStep = 15 * kMillisecond;
 // this long before the screen under it comes back.
 inline constexpr uint64_t kZeroConfirmPause = 1500 * kMillisecond;
 
+// ---- Users and storage ----
+// The short pause between the time and the date dialog of Set Data.
+inline constexpr uint64_t kSetDataPause = 300 * kMillisecond;
+// The pause after a save, so that "Salvataggio O.K." (or the failure) can be read before the
+// work area is cleared.
+inline constexpr uint64_t kSavePause = 1000 * kMillisecond;
+
 }  // namespace tvx::platform::timing

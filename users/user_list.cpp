@@ -188,7 +188,8 @@ std::string UserDirectoryPart(const UserEntry& entry) {
   const std::array<uint8_t, 27> text = entry.DirectoryBytes();
   std::string dir;
   for (uint8_t c : text) {
-    if (c == kEnd || c == ' ') break;
+    // A NUL ends a path for the DOS file services as well: no name ever carries one.
+    if (c == kEnd || c == ' ' || c == 0) break;
     dir.push_back(static_cast<char>(c));
   }
   if (dir.size() > kDirectoryLength) dir.resize(kDirectoryLength);

@@ -140,7 +140,7 @@ std::string MakeFileStem(std::string_view code);
 // ---- File names ----
 
 // The directory part of a user's file names from the entry's directory text: cut at the first
-// '&' or blank, ":" added to a bare drive letter, "\" added unless it ends in ':' or '\'.
+// '&', blank or NUL, ":" added to a bare drive letter, "\" added unless it ends in ':' or '\'.
 std::string UserDirectoryPart(const UserEntry& entry);
 // Appends up to 8 stem characters and the dot; a ninth stem character follows the dot as the
 // first character of the extension. The caller appends the rest of the extension.

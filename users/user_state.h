@@ -1,9 +1,48 @@
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "users/trend_index.h"
 
 namespace tvx {
 
-// Program-wide state of this subsystem, owned by the Program object.
-struct UserState {};
+// Conditions the storage operations set for their callers.
+namespace storage {
+inline constexpr uint8_t UserLimitReached = 0x01;
+inline constexpr uint8_t StorageWriteFailed = 0x02;
+inline constexpr uint8_t TemplateMissing = 0x04;
+inline constexpr uint8_t MeasurementLimitReached = 0x80;
+}  // namespace storage
+
+inline constexpr char kNoUserName[] = "**Nome Utente**";
+
+// What the trend screen needs from the index it reads: where the newest entry lies, how far the
+// cursor may go in the window shown, the header for scaling and the window buffer itself.
+struct TrendReaderState {
+  uint8_t currentWindow = 0;
+  uint8_t lastWindow = 0;
+  int16_t newestIndex = -1;        // within the last window; -1 when the index is empty
+  uint8_t highestCursorIndex = 0;  // in the window shown
+  TrendIndexHeader header;
+  TrendWindow window;
+};
+
+// Program-wide state of the users and storage subsystem, owned by the Program object.
+struct UserState {
+  // CurrentUser.
+  uint16_t CurrentUserNumber = 0;  // from the header at start-up; 0 = none
+  uint16_t UserCount = 0;
+  std::string FileStem;             // of the user last read
+  std::string UserName = kNoUserName;  // what the name line shows
+  // Length of the directory part of CurrentPath, after which the file names are written.
+  uint16_t PathDirectoryLength = 0;
+
+  uint16_t WrongCodeCount = 0;  // wrong codes typed since the user list was opened
+  bool PrintRequest = false;    // Ctrl-P seen by PollListKey; the clinical table serves it
+  uint8_t StorageFlags = 0;     // storage:: bits
+
+  uint16_t MeasurementNumber = 0;  // of the next save
+  TrendReaderState trend;
+};
 
 }  // namespace tvx

@@ -1,0 +1,134 @@
+// Salva: the measurement file and the trend entry of a save, and the messages around them.
+#include "users/storage.h"
+
+#include "frame/startup.h"
+#include "platform/timing.h"
+#include "users/clinical_table.h"
+#include "users/measurement_file.h"
+#include "users/user_boxes.h"
+#include "users/user_texts.h"
+#include "users/users.h"
+
+namespace tvx {
+namespace {
+
+using namespace user_texts;
+
+constexpr Point kStatusOrigin{190, 40};
+constexpr int16_t kStatusOffset = 100;
+
+}  // namespace
+
+void ShowStatusLine(Program& p, std::string_view text) {
+  Screen& s = p.screen;
+  const auto y = static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset);
+  ClearArea(s, s.PanelOrigin.x, y, 408, 14);
+  DrawText(s, text, s.PanelOrigin.x, y);
+}
+
+bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
+  current.Close();
+  if (deleteFile) p.host.files().Delete(p.CurrentPath);
+  Screen& s = p.screen;
+  s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y - 14);
+  ShowStatusLine(p, kDiskFailure);
+  s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y + 14);
+  ShowStatusLine(p, kPressKeyToGoOn);
+  p.host.WaitKey();
+  ClearArea(s, s.PanelOrigin.x, static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset - 14), 408, 28);
+  return false;
+}
+
+bool NextMeasurementName(Program& p) {
+  TrendIndexOpen opened = TrendIndexOpen::Unavailable;
+  {
+    platform::File index = OpenTrendIndex(p, &opened);
+  }
+  // An index that is there but cannot be read must not restart the numbering at 1: that would
+  // overwrite measurement 1 and, at the append, the index itself.
+  if (opened == TrendIndexOpen::Unavailable || opened == TrendIndexOpen::DriveFailed) return false;
+  const uint32_t number =
+      (p.StatusFlags & status::NoTrendData) ? 1u : static_cast<uint32_t>(p.users.trend.header.count) + 1u;
+  if (number > MaxMeasurements) {
+    p.users.StorageFlags |= storage::MeasurementLimitReached;
+    return true;
+  }
+  p.users.StorageFlags &= static_cast<uint8_t>(~storage::MeasurementLimitReached);
+  p.users.MeasurementNumber = static_cast<uint16_t>(number);
+  if (!BuildUserPath(p)) return false;
+  AppendStem(p);
+  p.CurrentPath += Base36Extension(p.users.MeasurementNumber);
+  return true;
+}
+
+bool WriteMeasurementFile(Program& p) {
+  if (p.users.StorageFlags & storage::MeasurementLimitReached) {
+    p.users.StorageFlags &= static_cast<uint8_t>(~storage::MeasurementLimitReached);
+    ShowBoxAndWait(p, kMessageOrigin, kUsageLimitBox, 4, 39);
+    p.screen.PanelOrigin = kStatusOrigin;
+    return false;
+  }
+  platform::File f = p.host.files().Create(p.CurrentPath);
+  if (!f.ok()) return ReportWriteFailure(p, f);
+  // The whole file goes out in one write: a disk that fails part-way leaves either nothing or a
+  // file the failure report removes, never a file that looks whole.
+  const std::vector<uint8_t> bytes = SerialiseMeasurementFile(p.record);
+  if (f.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != static_cast<int32_t>(bytes.size())) {
+    return ReportWriteFailure(p, f);
+  }
+  ShowStatusLine(p, kSaved);
+  f.Close();
+  return true;
+}
+
+void RunSave(Program& p) {
+  if (p.StatusFlags & status::NoUserSelected) {
+    ShowBoxAndWait(p, kMessageOrigin, kNoUserBox, 3, 44);
+    return;
+  }
+  if (!(p.StatusFlags & status::MeasurementUnsaved)) {
+    ShowBoxAndWait(p, kMessageOrigin,
+                   (p.StatusFlags & status::MeasurementValid) ? kAlreadySavedBox : kNothingToSaveBox, 3, 29);
+    return;
+  }
+  ClearWorkArea(p);
+  ShowMessageBox(p.screen, kSaveQuestionBox, 3, 35);
+  const platform::Key answer = p.host.WaitKey();
+  if (answer.code != 'S' && answer.code != 's') {
+    ClearWorkArea(p);
+    return;
+  }
+  if (!PostResultsToTable(p)) {
+    ClearWorkArea(p);
+    return;
+  }
+  if (p.StatusFlags & status::DiskUnusable) {
+    ShowBoxAndWait(p, kMessageOrigin, (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox,
+                   3, 29);
+    ClearWorkArea(p);
+    return;
+  }
+  if (!NextMeasurementName(p)) {
+    p.screen.PanelOrigin = kStatusOrigin;
+    platform::File none;
+    ReportWriteFailure(p, none, false);
+    ClearWorkArea(p);
+    return;
+  }
+  p.screen.PanelOrigin = kStatusOrigin;
+  ShowStatusLine(p, kSaving);
+  if (WriteMeasurementFile(p)) {
+    const std::string measurementPath = p.CurrentPath;
+    if (AppendTrendEntry(p)) {
+      p.StatusFlags &= static_cast<uint8_t>(~status::MeasurementUnsaved);
+    } else {
+      // The measurement stays unsaved and its number free: the file written for it goes too,
+      // so that what the disk holds is what the index lists.
+      p.host.files().Delete(measurementPath);
+    }
+  }
+  p.host.Delay(platform::timing::kSavePause);
+  ClearWorkArea(p);
+}
+
+}  // namespace tvx

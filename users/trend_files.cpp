@@ -1,0 +1,208 @@
+// The trend index of the current user on disk, and the loading of a stored measurement.
+#include <algorithm>
+
+#include "frame/startup.h"
+#include "users/measurement_file.h"
+#include "users/storage.h"
+#include "users/users.h"
+
+namespace tvx {
+namespace {
+
+constexpr char kTrendSuffix[] = "&D";
+constexpr Point kStatusOrigin{190, 40};
+
+void Set(TrendIndexOpen* out, TrendIndexOpen value) {
+  if (out != nullptr) *out = value;
+}
+
+void MarkEmpty(Program& p) {
+  p.StatusFlags |= status::NoTrendData;
+  p.users.trend.lastWindow = 0;
+  p.users.trend.newestIndex = -1;
+  p.users.trend.highestCursorIndex = 0;
+}
+
+// Loads the header of an open index and the position of its newest entry.
+void LoadHeader(Program& p, platform::File& index) {
+  ReadTrendIndexHeader(index, p.users.trend.header);
+  const uint16_t count = p.users.trend.header.count;
+  if (count == 0) {
+    MarkEmpty(p);
+    return;
+  }
+  p.StatusFlags &= static_cast<uint8_t>(~status::NoTrendData);
+  const TrendPosition where = PositionOfNewest(count);
+  p.users.trend.lastWindow = where.lastWindow;
+  p.users.trend.newestIndex = where.newestIndex;
+}
+
+// Steps 1 to 3 shared by both openings: the name, the drive (probed twice), the directories.
+// False when no name can be built or the drive fails.
+bool PrepareIndexPath(Program& p, uint8_t failingBits, TrendIndexOpen* result) {
+  if (!BuildUserPath(p)) {
+    Set(result, TrendIndexOpen::Unavailable);
+    return false;
+  }
+  AppendStem(p);
+  p.CurrentPath += kTrendSuffix;
+  CheckDrive(p);
+  if (p.StatusFlags & failingBits) CheckDrive(p);
+  if (p.StatusFlags & failingBits) {
+    Set(result, TrendIndexOpen::DriveFailed);
+    return false;
+  }
+  EnsureDirectories(p);
+  return true;
+}
+
+}  // namespace
+
+platform::File OpenTrendIndex(Program& p, TrendIndexOpen* result) {
+  if (!PrepareIndexPath(p, status::DriveNotReady, result)) return {};
+  platform::FileSystem& fs = p.host.files();
+  platform::File index = fs.Open(p.CurrentPath, false);
+  if (!index.ok()) {
+    if (fs.Exists(p.CurrentPath)) {
+      Set(result, TrendIndexOpen::Unavailable);
+      return index;
+    }
+    MarkEmpty(p);
+    p.users.trend.header = TrendIndexHeader{};
+    Set(result, TrendIndexOpen::Missing);
+    return index;
+  }
+  LoadHeader(p, index);
+  Set(result, TrendIndexOpen::Opened);
+  return index;
+}
+
+platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result) {
+  if (!PrepareIndexPath(p, status::DiskUnusable, result)) return {};
+  platform::FileSystem& fs = p.host.files();
+  platform::File index = fs.Open(p.CurrentPath, true);
+  if (index.ok()) {
+    LoadHeader(p, index);
+    Set(result, TrendIndexOpen::Opened);
+    return index;
+  }
+  // An index that exists is never recreated: that would empty it.
+  if (fs.Exists(p.CurrentPath)) {
+    Set(result, TrendIndexOpen::Unavailable);
+    return index;
+  }
+  p.screen.PanelOrigin = kStatusOrigin;
+  index = fs.Create(p.CurrentPath);
+  const TrendIndexHeader fresh = TrendIndexHeader::ForFirstMeasurement(p.record);
+  const std::array<uint8_t, kNewTrendIndexSize> bytes = fresh.NewFileBytes();
+  if (!index.ok() || index.Write(bytes.data(), bytes.size()) != static_cast<int32_t>(bytes.size())) {
+    ReportWriteFailure(p, index);
+    p.users.StorageFlags |= storage::StorageWriteFailed;
+    Set(result, TrendIndexOpen::CreateFailed);
+    return {};
+  }
+  index.Seek(0);
+  p.users.trend.header = fresh;
+  MarkEmpty(p);
+  Set(result, TrendIndexOpen::Opened);
+  return index;
+}
+
+platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result) {
+  TrendIndexOpen opened = TrendIndexOpen::Unavailable;
+  platform::File index = OpenTrendIndex(p, &opened);
+  Set(result, opened);
+  if (opened == TrendIndexOpen::Opened && !(p.StatusFlags & status::NoTrendData)) {
+    TrendReaderState& t = p.users.trend;
+    t.currentWindow = t.lastWindow;
+    t.highestCursorIndex = static_cast<uint8_t>(t.newestIndex);
+    ReadTrendWindow(p, index, t.lastWindow, t.newestIndex);
+  }
+  return index;
+}
+
+bool ReadTrendWindow(Program& p, platform::File& index, uint8_t window, int16_t highest) {
+  return ReadTrendWindowBytes(index, window, highest, p.users.trend.window);
+}
+
+bool AppendTrendEntry(Program& p) {
+  TrendIndexOpen opened = TrendIndexOpen::Unavailable;
+  platform::File index = OpenOrCreateTrendIndex(p, &opened);
+  if (opened == TrendIndexOpen::CreateFailed) return false;
+  if (opened != TrendIndexOpen::Opened) {
+    // The drive failed between the two openings of this save, or the index cannot be opened.
+    p.screen.PanelOrigin = kStatusOrigin;
+    p.users.StorageFlags |= storage::StorageWriteFailed;
+    return ReportWriteFailure(p, index, false);
+  }
+  TrendIndexHeader header;
+  ReadTrendIndexHeader(index, header);
+  const uint16_t oldCount = header.count;
+  header.count = static_cast<uint16_t>(oldCount + 1);
+  header.Include(p.record);
+
+  // The last window up to its newest entry, and one slot more for the new entry: when the window
+  // was full, the new entry is the first of the next window and lies just past the 85 slots
+  // the trend screen reads.
+  const TrendPosition where = PositionOfNewest(oldCount);
+  std::array<uint8_t, kTrendWindowBufferSize + kTrendRecordSize> buffer{};
+  const auto oldBytes = static_cast<uint32_t>((where.newestIndex + 2) * static_cast<int32_t>(kTrendRecordSize));
+  const uint32_t start = TrendWindowOffset(where.lastWindow);
+  if (index.Seek(start)) index.Read(buffer.data(), oldBytes);
+  TrendEntry::FromRecord(p.record, header.count)
+      .Encode(std::span<uint8_t, kTrendRecordSize>(buffer.data() + oldBytes, kTrendRecordSize));
+  const uint32_t total = oldBytes + static_cast<uint32_t>(kTrendRecordSize);
+
+  // The entry goes out before the header that counts it: a write that fails in between leaves
+  // bytes past the count, which are no entry, and never a count that names a missing entry.
+  // What ends up on disk is the same as writing the header first.
+  std::array<uint8_t, kTrendRecordSize> headerBytes{};
+  header.Encode(headerBytes);
+  const bool ok = index.Seek(start) && index.Write(buffer.data(), total) == static_cast<int32_t>(total) &&
+                  index.Seek(0) && index.Write(headerBytes.data(), kTrendRecordSize) == static_cast<int32_t>(kTrendRecordSize);
+  if (!ok) {
+    p.screen.PanelOrigin = kStatusOrigin;
+    p.users.StorageFlags |= storage::StorageWriteFailed;
+    // An index that holds earlier measurements is never deleted for a failed append.
+    return ReportWriteFailure(p, index, false);
+  }
+  index.Close();
+  p.users.trend.header = header;
+  const TrendPosition now = PositionOfNewest(header.count);
+  p.users.trend.lastWindow = now.lastWindow;
+  p.users.trend.newestIndex = now.newestIndex;
+  p.StatusFlags &= static_cast<uint8_t>(~status::NoTrendData);
+  return true;
+}
+
+bool LoadMeasurement(Program& p, const TrendEntry& entry, MeasurementRecord& into) {
+  CheckDrive(p);
+  if (p.StatusFlags & status::DriveNotReady) CheckDrive(p);
+  if (p.StatusFlags & status::DriveNotReady) return false;
+  if (!BuildUserPath(p)) {
+    Beep(p.screen);
+    return false;
+  }
+  AppendStem(p);
+  p.CurrentPath += Base36Extension(entry.MeasurementNumber);
+  EnsureDirectories(p);
+  platform::File f = p.host.files().Open(p.CurrentPath, false);
+  if (!f.ok()) {
+    Beep(p.screen);
+    return false;
+  }
+  // Bytes after the phono block mean nothing, so no more than the largest file is read; a block
+  // longer than its curve is refused like a missing file, never read past the record.
+  std::vector<uint8_t> bytes(kMaxMeasurementFileSize);
+  const int32_t n = f.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  f.Close();
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (ParseMeasurementFile(bytes, into) != MeasurementFileStatus::Ok) {
+    Beep(p.screen);
+    return false;
+  }
+  into.MeasuredAt = entry.MeasuredAt;
+  return true;
+}
+
+}  // namespace tvx

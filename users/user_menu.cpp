@@ -1,0 +1,230 @@
+// The Utente sub-menu: Input, Lista, Set Data; the code and name dialog, the directory dialog
+// and the name line.
+#include "frame/startup.h"
+#include "platform/timing.h"
+#include "screen/edit_field.h"
+#include "users/user_boxes.h"
+#include "users/user_texts.h"
+#include "users/users.h"
+
+namespace tvx {
+namespace {
+
+using namespace user_texts;
+
+constexpr uint8_t kCtrlP = 0x10;
+constexpr Point kHintPos{190, 165};
+constexpr Point kInputOrigin{150, 70};
+constexpr int16_t kDialogWidth = 400;
+constexpr int16_t kCodeDialogHeight = 80;
+constexpr int16_t kDirectoryDialogHeight = 98;
+// The entry field of the code and name dialogs: on the third line, 112 pixels right of the text.
+constexpr int16_t kFieldOffset = 112;
+constexpr int16_t kUnderlineLength = 240;
+// The directory is shown 81 pixels right of the text on the fourth line; the answer cell is the
+// 26th character of the last line, the "S" of the confirmation line its 18th.
+constexpr int16_t kDirectoryOffset = 81;
+constexpr int16_t kAnswerColumn = 25;
+constexpr int16_t kConfirmColumn = 17;
+
+uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c; }
+
+// The highlight of one answer cell: an XOR box of the cell, as the menus highlight their items.
+void HighlightCell(Screen& s, int16_t x, int16_t y) {
+  const uint8_t colour = s.CurrentColour;
+  s.CurrentColour = 7;
+  s.WriteMode = kXor;
+  s.FillBox(x, y, 8, 14);
+  s.WriteMode = kReplace;
+  s.CurrentColour = colour;
+}
+
+// The field's underline, one row below the character cells (the field cursor uses row 12).
+void Underline(Screen& s, int16_t x, int16_t y) {
+  s.CurrentColour = 15;
+  s.DrawLine(x, static_cast<int16_t>(y + 13), static_cast<int16_t>(x + kUnderlineLength - 1), static_cast<int16_t>(y + 13));
+}
+
+// The text of an editor buffer, up to its '&'.
+std::string BufferText(const uint8_t* buffer, std::size_t capacity) {
+  std::string text;
+  for (std::size_t i = 0; i < capacity && buffer[i] != '&'; ++i) text.push_back(static_cast<char>(buffer[i]));
+  return text;
+}
+
+void ClearDialogArea(Program& p) {
+  const Rect16& r = p.screen.Layout.DialogFrameRect;
+  ClearArea(p.screen, r.x, r.y, r.width, r.height);
+}
+
+void DrawHint(Program& p) { DrawText(p.screen, kHintLine, kHintPos.x, kHintPos.y); }
+
+void ClearHint(Program& p) {
+  ClearArea(p.screen, kHintPos.x, kHintPos.y, TextWidth(kHintLine), 14);
+}
+
+void Input(Program& p) {
+  p.users.StorageFlags &= static_cast<uint8_t>(~storage::UserLimitReached);
+  std::optional<std::string> code;
+  for (;;) {
+    code = AskCode(p, kCodeDialog, kInputOrigin, static_cast<uint8_t>(kCodeLength));
+    if (!code) return;
+    if (ValidateCode(*code)) break;
+    Beep(p.screen);
+  }
+  const FindOrAddResult result = FindOrAddUser(p, *code);
+  if (result.outcome == FindOrAddOutcome::LimitReached) {
+    ShowBoxAndWait(p, kMessageOrigin, kUserLimitBox, 6, 45);
+  }
+  // The directory dialog stays up until here; the sub-menu comes back over a clean area.
+  ClearArea(p.screen, kInputOrigin.x, kInputOrigin.y, kDialogWidth + 1, kDirectoryDialogHeight + 1);
+}
+
+void SetData(Program& p) {
+  while (!SetClock(p)) {
+  }
+  p.host.Delay(platform::timing::kSetDataPause);
+  DrawClock(p.screen, ClockPos);
+  while (!SetCalendar(p)) {
+  }
+  DrawDate(p.screen, DatePos);
+  ClearArea(p.screen, kInputOrigin.x, kInputOrigin.y, kDialogWidth, 112);
+}
+
+}  // namespace
+
+void RunUserMenu(Program& p) {
+  ClearDialogArea(p);
+  DrawHint(p);
+  DrawMenu(p.screen, kUserMenu, 50, 70);
+  MenuInput& m = p.menu;
+  m.current = 0;
+  m.pending = 0;
+  m.enter = false;
+  m.escape = false;
+  HighlightMenuItem(p.screen, 0);
+  for (;;) {
+    const uint8_t code = WaitMenuKey(p);
+    if (m.scanCode == platform::scan::kP && code == kCtrlP) {
+      PrintScreen(p);
+    } else if (m.scanCode == platform::scan::kF1) {
+      ShowHelp(p);
+    }
+    switch (Lower(code)) {
+      case 'i': m.pending = 0; m.enter = true; break;
+      case 'l': m.pending = 1; m.enter = true; break;
+      case 's': m.pending = 2; m.enter = true; break;
+      default: break;
+    }
+    m.scanCode = 0;
+    if (m.pending != m.current) {
+      HighlightMenuItem(p.screen, m.current);
+      m.current = m.pending;
+      HighlightMenuItem(p.screen, m.current);
+    }
+    if (!m.enter) continue;
+    m.enter = false;
+    if (m.escape || m.current == 3) break;
+    ClearDialogArea(p);
+    const MenuInput saved = m;
+    switch (m.current) {
+      case 0: Input(p); break;
+      case 1: UserListScreen(p); break;
+      default: SetData(p); break;
+    }
+    m = saved;
+    DrawHint(p);
+  }
+  ClearHint(p);
+  // Esc leaves this menu only: the main menu must not read it as its own quit request.
+  m.escape = false;
+  m.enter = false;
+}
+
+std::optional<std::string> AskCode(Program& p, const TextBlock& block, Point origin, uint8_t maxLength) {
+  Screen& s = p.screen;
+  s.PanelOrigin = origin;
+  SaveMessageBoxArea(s, 5, 50);
+  const auto textX = static_cast<int16_t>(origin.x + 16);
+  const auto textY = static_cast<int16_t>(origin.y + 14);
+  const auto fieldX = static_cast<int16_t>(textX + kFieldOffset);
+  const auto fieldY = static_cast<int16_t>(textY + 28);
+  std::array<uint8_t, 256> buffer{};
+  for (;;) {
+    DrawPanel(s, origin.x, origin.y, kDialogWidth, kCodeDialogHeight);
+    DrawTextLines(s, block, textX, textY);
+    Underline(s, fieldX, fieldY);
+    buffer.fill(0);
+    if (EditField(s, fieldX, fieldY, buffer.data(), maxLength) == EditResult::Cancelled) {
+      RestoreMessageBoxArea(s, 5, 50);
+      return std::nullopt;
+    }
+    const auto confirmY = static_cast<int16_t>(textY + 42);
+    DrawText(s, kConfirmLine, textX, confirmY);
+    HighlightCell(s, static_cast<int16_t>(textX + 8 * kConfirmColumn), confirmY);
+    const platform::Key key = p.host.WaitKey();
+    if (key.scan == platform::scan::kEnter || key.code == 'S' || key.code == 's') {
+      RestoreMessageBoxArea(s, 5, 50);
+      return BufferText(buffer.data(), buffer.size());
+    }
+  }
+}
+
+void DirectoryDialog(Program& p, UserEntry& entry) {
+  Screen& s = p.screen;
+  s.PanelOrigin = kInputOrigin;
+  const auto textX = static_cast<int16_t>(kInputOrigin.x + 16);
+  const auto textY = static_cast<int16_t>(kInputOrigin.y + 14);
+  const auto dirX = static_cast<int16_t>(textX + kDirectoryOffset);
+  const auto dirY = static_cast<int16_t>(textY + 42);
+  const auto answerX = static_cast<int16_t>(textX + 8 * kAnswerColumn);
+  const auto answerY = static_cast<int16_t>(textY + 56);
+  DrawPanel(s, kInputOrigin.x, kInputOrigin.y, kDialogWidth, kDirectoryDialogHeight);
+  DrawTextLines(s, kDirectoryDialog, textX, textY);
+  HighlightCell(s, answerX, answerY);
+  const std::string old = entry.DirectoryText();
+  p.CurrentPath = old;
+  DrawText(s, old + "&", dirX, dirY);
+  Underline(s, dirX, dirY);
+
+  const platform::Key key = p.host.WaitKey();
+  if (key.code != 'S' && key.code != 's') return;
+  // The answer cell shows "s" from now on.
+  HighlightCell(s, answerX, answerY);
+  ClearArea(s, answerX, answerY, 8, 14);
+  DrawChar(s, 's', answerX, answerY);
+  HighlightCell(s, answerX, answerY);
+  std::array<uint8_t, kDirectoryLength + 1> buffer{};
+  for (;;) {
+    ClearArea(s, dirX, dirY, kUnderlineLength, 13);
+    buffer.fill(0);
+    if (EditField(s, dirX, dirY, buffer.data(), static_cast<uint8_t>(kDirectoryLength)) == EditResult::Cancelled) {
+      p.CurrentPath = old;
+      return;
+    }
+    const std::string text = BufferText(buffer.data(), buffer.size());
+    p.CurrentPath = text;
+    CheckDrive(p);
+    if (!(p.StatusFlags & status::DriveNotReady)) {
+      entry.SetDirectoryText(text);
+      return;
+    }
+    Beep(s);
+    ShowBoxAndWait(p, kMessageOrigin, kDriveErrorBox, 3, 29);
+    s.PanelOrigin = kInputOrigin;
+  }
+}
+
+void ShowUserName(Program& p, std::string_view name) {
+  Screen& s = p.screen;
+  s.TitleBoxWidth = 320;
+  DrawTitleBoxInactive(s, 98, 10);
+  std::string text(kNamePrefix);
+  text.append(name);
+  text.push_back('&');
+  DrawTitleBox(s, text, 100, 9);
+}
+
+void ShowUserName(Program& p) { ShowUserName(p, p.users.UserName); }
+
+}  // namespace tvx

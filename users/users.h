@@ -1,0 +1,87 @@
+#pragma once
+// The users of the main program: the current user, the lookup and adding of users, the user's
+// file names and directories (over the USER.NME rules of users/user_list.h), and the user menu
+// with its dialogs (Input, Lista, Set Data) and the name line.
+//
+// The handlers the main menu calls (OpenUserList, RunUserMenu, SaveUserRange, ShowUserName,
+// ResetUserSelection) are declared in frame/handlers.h.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/handlers.h"
+#include "screen/widgets.h"
+#include "users/user_list.h"
+
+namespace tvx {
+
+// ---- Current user and the list file ----
+
+// Reads entry n of the open list and makes its FileStem the stem of the user last read.
+bool ReadUserEntry(Program& p, platform::File& list, uint16_t n, UserEntry& entry);
+
+enum class FindOrAddOutcome { Selected, LimitReached, Cancelled };
+struct FindOrAddResult {
+  FindOrAddOutcome outcome = FindOrAddOutcome::Cancelled;
+  uint16_t number = 0;  // the user selected
+};
+// Finds the user of an entered access code, or adds a new one (asking for the name), and selects
+// it. 25 users and a new code: nothing is written and UserLimitReached is set. A cancelled name
+// leaves USER.NME exactly as it was.
+FindOrAddResult FindOrAddUser(Program& p, std::string_view code);
+
+// Makes user n current after FindOrAddUser: name line, range, directory dialog, entry and
+// header word written back (into the open list), all of StatusFlags cleared.
+void SelectUser(Program& p, platform::File& list, uint16_t n, UserEntry& entry);
+
+// Puts the current user's directory, ending in a separator, into CurrentPath and remembers its
+// length. False when the user's entry cannot be read or gives no file stem (a damaged list): no
+// file name is built from a record that is not there.
+bool BuildUserPath(Program& p);
+// Appends the stem and the dot (and a ninth stem character) after the directory part.
+void AppendStem(Program& p);
+// Creates, level by level, every directory named in CurrentPath that does not exist yet.
+void EnsureDirectories(Program& p);
+
+// ---- The user menu ----
+
+// The entry dialog of codes and names at `origin`: a code or name of 1 to `maxLength`
+// characters, confirmed with S; nothing when cancelled with Esc.
+std::optional<std::string> AskCode(Program& p, const TextBlock& block, Point origin, uint8_t maxLength);
+
+// Shows the entry's directory and lets the user change it (the drive of a new one must be ready).
+void DirectoryDialog(Program& p, UserEntry& entry);
+
+// The paged user list with the selection by access code.
+void UserListScreen(Program& p);
+
+// Non-blocking key read of the user list and the clinical table; true when a key was taken.
+bool PollListKey(Program& p);
+
+// The name line with " Name : " and the given name.
+void ShowUserName(Program& p, std::string_view name);
+
+// The time and date dialogs of Set Data; each returns false when the entry was refused (the
+// caller shows the dialog again).
+bool SetClock(Program& p);
+bool SetCalendar(Program& p);
+
+// The entries the two dialogs accept. Hours "hh:mm" (0-23, 0-59, anything after the minutes
+// ignored); a date "mm-dd-yy" (month at most 12, day at most 31, year 0-99 meaning 1900-1999,
+// anything after the year ignored). Nothing when the text breaks a rule.
+struct ClockEntry {
+  uint8_t hour;
+  uint8_t minute;
+};
+struct CalendarEntry {
+  uint8_t month;
+  uint8_t day;
+  uint8_t year;  // less 1900
+};
+std::optional<ClockEntry> ParseClockEntry(std::string_view text);
+std::optional<CalendarEntry> ParseCalendarEntry(std::string_view text);
+// Whether the system's set-date service takes a date: 1980-01-01 to 2099-12-31, a real day.
+bool SystemAcceptsDate(int year, int month, int day);
+
+}  // namespace tvx
