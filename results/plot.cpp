@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screen/widgets.h"
+#include "unit/protocol.h"
 
 namespace tvx {
 namespace {
@@ -15,9 +16,9 @@ constexpr int32_t kOverviewColumns = 440;
 constexpr int32_t kUnshownTail = 36;
 // The time scale counts one unit per 50 samples.
 constexpr uint16_t kSamplesPerScaleUnit = 50;
-// The unit sends 48 frames a second (the rate the pulse rate is computed with), so the beat
-// window's labels give hundredths of a real second.
-constexpr uint32_t kFramesPerSecond = 48;
+// The beat window's labels give hundredths of a real second at the unit's frame rate (the rate
+// the pulse rate is computed with), as the ".01 Sec" caption says.
+constexpr uint32_t kFramesPerSecond = protocol::kFramesPerSecond;
 // The right edge of the results screen's beat plot area.
 constexpr int16_t kBeatPlotRight = 370;
 constexpr int16_t kBeatPlotWidth = 200;
