@@ -21,6 +21,11 @@ constexpr double kHold = 1.0;
 constexpr double kPulseMid = 128.0;
 constexpr double kPulseMaxAmplitude = 44.0;
 constexpr double kUpstroke = 0.10;
+// The channel's coupling: a high-pass at 0.5 Hz, sampled at the frame rate.
+constexpr double kHighPassTau = 1.0 / (2 * kPi * 0.5);
+constexpr double kHighPass = kHighPassTau / (kHighPassTau + kFrameSeconds);
+constexpr double kCollapseWidth = 8.0;   // mmHg
+constexpr double kDistendWidth = 16.0;   // mmHg
 
 // The oscillometric envelope: the maximum at the mean arterial pressure, and at systolic and
 // diastolic pressure these fractions of it.
@@ -67,9 +72,9 @@ double PatientModel::Envelope(double p) const {
   return std::exp(-d * d);
 }
 
-double PatientModel::BeatShape(double tau, double period) {
-  // A quick upstroke, a fast then slow fall with a small dicrotic wave, and the run-off into the
-  // next beat; tilted so that each beat starts and ends at 0.
+double PatientModel::ArterialWave(double tau, double period) {
+  // A quick upstroke, a fast then slow run-off with a small dicrotic wave, tilted so that each
+  // beat starts and ends at diastolic (0) and peaks near systolic (1).
   auto raw = [](double t) {
     if (t < kUpstroke) return 0.5 - 0.5 * std::cos(kPi * t / kUpstroke);
     const double a = t - kUpstroke;
@@ -77,6 +82,23 @@ double PatientModel::BeatShape(double tau, double period) {
     return 0.45 * std::exp(-a / 0.11) + 0.55 * std::exp(-a / 0.55) + 0.10 * std::exp(-dicrotic * dicrotic);
   };
   return raw(tau) - raw(period) * tau / period;
+}
+
+double PatientModel::ArterialVolume(double transmural) {
+  // The artery under the cuff: soft around zero transmural pressure, stiff far from it, and
+  // collapsing more steeply than it distends.
+  const double width = transmural < 0 ? kCollapseWidth : kDistendWidth;
+  return width * std::atan(transmural / width);
+}
+
+double PatientModel::BeatShape(double tau, double period, double cuff) const {
+  // What the cuff feels of one beat: the arterial volume through the compliance curve, from 0 at
+  // the beat's foot to 1 at its peak. Far above systolic only the top of the pressure wave opens
+  // the artery (a narrow spike); near the mean the whole wave comes through.
+  const double lo = ArterialVolume(s_.dia - cuff);
+  const double hi = ArterialVolume(s_.sys - cuff);
+  const double arterial = s_.dia + (s_.sys - s_.dia) * ArterialWave(tau, period);
+  return (ArterialVolume(arterial - cuff) - lo) / (hi - lo);
 }
 
 void PatientModel::StepCuff(double t) {
@@ -125,7 +147,11 @@ void PatientModel::StartBeat(double t) {
   beatPeriod_ = nominal * std::clamp(1.0 + 0.025 * rng_.Gauss(), 0.92, 1.08);
   nextBeat_ = beatStart_ + beatPeriod_;
   const double breathing = 1.0 + 0.04 * std::sin(2 * kPi * t / 4.7 + phase1_);
-  beatAmplitude_ = kPulseMaxAmplitude * Envelope(cuff_) * breathing * (1.0 + 0.03 * rng_.Gauss());
+  beatCuff_ = cuff_;
+  // The analysis reads a beat's pressure at its trough, at the end of the beat: the envelope is
+  // taken there too, so that its ratios fall at the pressures the settings name.
+  const double atTrough = stage_ == Stage::Deflating ? std::max(0.0, cuff_ - s_.rate * beatPeriod_) : cuff_;
+  beatAmplitude_ = kPulseMaxAmplitude * Envelope(atTrough) * breathing * (1.0 + 0.03 * rng_.Gauss());
   // Korotkoff sounds: from systolic down to diastolic, loudest early in that band.
   if (cuff_ <= s_.sys && cuff_ >= s_.dia) {
     const double x = (s_.sys - cuff_) / (s_.sys - s_.dia);
@@ -150,7 +176,12 @@ UnitFrame PatientModel::Next() {
 
   const double drift = 4.0 * std::sin(2 * kPi * t / 17.0 + phase2_) + 2.0 * std::sin(2 * kPi * t / 4.7 + phase1_);
   const double tau = t - beatStart_;
-  f.pulse = ToByte(kPulseMid + drift + beatAmplitude_ * BeatShape(tau, beatPeriod_) + 0.6 * rng_.Gauss());
+  // The pulse channel is AC-coupled: the cuff's volume pulses through a first-order high-pass,
+  // which turns the narrow spikes above systolic into a spike with an undershoot after it.
+  const double volume = beatAmplitude_ * BeatShape(tau, beatPeriod_, beatCuff_);
+  coupled_ = frame_ == 0 ? 0.0 : kHighPass * (coupled_ + volume - lastVolume_);
+  lastVolume_ = volume;
+  f.pulse = ToByte(kPulseMid + drift + coupled_ + 0.6 * rng_.Gauss());
 
   for (int j = 0; j < protocol::kPhonoBytesPerFrame; ++j) {
     const double tj = tau + j * kFrameSeconds / protocol::kPhonoBytesPerFrame;

@@ -42,8 +42,11 @@ class PatientModel {
 
   // The pulse-channel oscillation size at cuff pressure p, relative to its maximum.
   double Envelope(double p) const;
-  // One beat's waveform, 0 at both ends and about 1 at its peak.
-  static double BeatShape(double tau, double period);
+  // One beat as the cuff feels it at cuff pressure `cuff`: 0 at its foot, 1 at its peak.
+  double BeatShape(double tau, double period, double cuff) const;
+  // The arterial pressure over one beat, 0 (diastolic) at both ends, 1 (systolic) at the peak.
+  static double ArterialWave(double tau, double period);
+  static double ArterialVolume(double transmural);
   double meanArterial() const { return map_; }
 
  private:
@@ -69,6 +72,9 @@ class PatientModel {
   double beatStart_ = 0;
   double beatPeriod_ = 1;
   double beatAmplitude_ = 0;
+  double beatCuff_ = 0;
+  double coupled_ = 0;
+  double lastVolume_ = 0;
   double soundAmplitude_ = 0;
   double nextBeat_ = 0;
 };
