@@ -1,8 +1,10 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/framebuffer.h"
 #include "platform/key.h"
@@ -33,7 +35,9 @@ class Frontend {
 class NullFrontend final : public Frontend {
  public:
   void Pump(std::deque<Key>&) override {}
-  void WaitForInput(uint64_t) override {}
+  // No input ever comes from here (keys come from the script), so on the real clock a menu that
+  // waits for input just sleeps instead of spinning a core.
+  void WaitForInput(uint64_t micros) override { std::this_thread::sleep_for(std::chrono::microseconds(micros)); }
   void Present(const Framebuffer&, const TextScreen&) override {}
 };
 
