@@ -61,8 +61,7 @@ class DisplayDriver {
     uint8_t& p = fb.at(x, y);
     p = CombinePixel(p, ink, writeMode);
   }
-  static void FillSpan(platform::Framebuffer& fb, int y, int x0, int x1, uint8_t ink,
-                       uint8_t writeMode);
+  static void FillSpan(platform::Framebuffer& fb, int y, int x0, int x1, uint8_t ink, uint8_t writeMode);
 };
 
 // The driver of a display index 0-3 (Hercules, CGA, EGA, VGA); null for any other index.

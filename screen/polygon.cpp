@@ -133,8 +133,8 @@ constexpr int16_t BezierCoordinate(int i, int16_t c1, int16_t c2, int16_t c3, in
 std::array<Point, 33> BezierPoints(Point p1, Point p2, Point p3, Point p4) {
   std::array<Point, 33> pts{};
   for (int i = 0; i <= 32; ++i) {
-    pts[static_cast<size_t>(i)] = Point{BezierCoordinate(i, p1.x, p2.x, p3.x, p4.x),
-                                        BezierCoordinate(i, p1.y, p2.y, p3.y, p4.y)};
+    pts[static_cast<size_t>(i)] =
+        Point{BezierCoordinate(i, p1.x, p2.x, p3.x, p4.x), BezierCoordinate(i, p1.y, p2.y, p3.y, p4.y)};
   }
   return pts;
 }

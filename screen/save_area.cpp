@@ -49,7 +49,8 @@ size_t Screen::SaveScreenArea(int16_t x, int16_t y, int16_t width, int16_t heigh
         for (int bit = 0; bit < 8; ++bit) {
           // Bits past the area's right edge keep the pixels that follow it on the screen.
           const int32_t px = a.x0 + static_cast<int32_t>(b) * 8 + bit;
-          if (px < fb.width() && driver_->PlaneBit(pixels[px], plane)) byte |= static_cast<uint8_t>(0x80 >> bit);
+          if (px < fb.width() && driver_->PlaneBit(pixels[px], plane))
+            byte |= static_cast<uint8_t>(0x80 >> bit);
         }
         *out++ = byte;
       }
@@ -58,8 +59,7 @@ size_t Screen::SaveScreenArea(int16_t x, int16_t y, int16_t width, int16_t heigh
   return size;
 }
 
-void Screen::RestoreScreenArea(int16_t x, int16_t y, int16_t width, int16_t height,
-                               const uint8_t* buffer) {
+void Screen::RestoreScreenArea(int16_t x, int16_t y, int16_t width, int16_t height, const uint8_t* buffer) {
   const ClipRect c = Clip();
   SavedArea a;
   if (buffer == nullptr || !AreaOf(c, x, y, width, height, &a)) return;

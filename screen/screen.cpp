@@ -55,8 +55,8 @@ void Screen::PaintPixel(int32_t x, int32_t y, uint8_t ink, uint8_t writeMode) {
   DisplayDriver::SetPixel(host_.screen(), x, y, ink, writeMode);
 }
 
-void Screen::PaintLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink,
-                       uint8_t writeMode, uint8_t style) {
+void Screen::PaintLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink, uint8_t writeMode,
+                       uint8_t style) {
   OrderForWalk(x0, y0, x1, y1);
   const ClipRect c = Clip();
   if (!ClipSegment(c, x0, y0, x1, y1)) return;
@@ -91,7 +91,8 @@ void Screen::FillBox(int16_t x, int16_t y, int16_t width, int16_t height) {
   const int32_t y1 = std::min<int32_t>(int32_t{y} + height - 1, c.bottom);
   if (x0 > x1 || y0 > y1) return;
   const uint8_t ink = Ink();
-  for (int32_t row = y0; row <= y1; ++row) DisplayDriver::FillSpan(host_.screen(), row, x0, x1, ink, WriteMode);
+  for (int32_t row = y0; row <= y1; ++row)
+    DisplayDriver::FillSpan(host_.screen(), row, x0, x1, ink, WriteMode);
   Touch();
 }
 

@@ -57,7 +57,8 @@ void SaveMessageBoxArea(Screen& s, uint16_t lines, uint16_t widthChars) {
 
 void ShowMessageBox(Screen& s, const TextBlock& block, uint16_t lines, uint16_t widthChars) {
   DrawPanel(s, s.PanelOrigin.x, s.PanelOrigin.y, MessageBoxWidth(widthChars), MessageBoxHeight(lines));
-  DrawTextLines(s, block, static_cast<int16_t>(s.PanelOrigin.x + 16), static_cast<int16_t>(s.PanelOrigin.y + 7));
+  DrawTextLines(s, block, static_cast<int16_t>(s.PanelOrigin.x + 16),
+                static_cast<int16_t>(s.PanelOrigin.y + 7));
 }
 
 void RestoreMessageBoxArea(Screen& s, uint16_t lines, uint16_t widthChars) {

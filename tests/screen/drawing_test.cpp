@@ -36,7 +36,9 @@ TEST_F(DrawingTest, DisplayModesSetSizeRowUnitBackgroundAndLayout) {
       {kEga, 640, 350, 8, 9, false, {50, 10, 585, 330}, {100, 30, 530, 300}, {100, 40, 530, 280}},
       {kVga, 640, 480, 12, 9, false, {50, 10, 585, 467}, {100, 30, 530, 440}, {100, 60, 530, 380}},
   };
-  auto same = [](Rect16 a, Rect16 b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; };
+  auto same = [](Rect16 a, Rect16 b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
   for (const Case& c : cases) {
     Start(c.mode);
     SCOPED_TRACE(int{c.mode});

@@ -14,7 +14,8 @@ class PolygonTest : public ScreenTest {
   // One contour through the points (closed by ClosePolygon).
   void Contour(const std::vector<Point>& pts) {
     s().BeginPolygon();
-    for (size_t i = 0; i + 1 < pts.size(); ++i) s().AddPolygonEdge(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+      s().AddPolygonEdge(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
     s().ClosePolygon();
   }
   void Square(int16_t left, int16_t top, int16_t right, int16_t bottom) {
@@ -25,8 +26,10 @@ class PolygonTest : public ScreenTest {
     int first = -1, last = -1;
     for (int x = 0; x < fb().width(); ++x) {
       if (At(x, y) == 0) continue;
-      if (first < 0) first = x;
-      else if (last != x - 1) return "";
+      if (first < 0)
+        first = x;
+      else if (last != x - 1)
+        return "";
       last = x;
     }
     return first < 0 ? "none" : std::to_string(first) + ".." + std::to_string(last);
@@ -99,7 +102,8 @@ TEST_F(PolygonTest, MoreThanEightCrossingsKeepTheEightLeftmost) {
     }
     s().FillPolygon();
     SCOPED_TRACE(rightToLeft);
-    EXPECT_EQ(Row(15, 10, 100), "###########.........###########.........###########.........###########.........#.........#");
+    EXPECT_EQ(Row(15, 10, 100),
+              "###########.........###########.........###########.........###########.........#.........#");
     EXPECT_EQ(Row(20, 90, 100), "###########");
   }
 }

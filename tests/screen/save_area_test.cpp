@@ -53,7 +53,8 @@ TEST_F(SaveAreaTest, RowsAreAlignedToTheAreaOnePlaneAfterAnother) {
   fb().at(700, 300) = 15;
   fb().at(708, 301) = 15;
   ASSERT_EQ(s().SaveScreenArea(700, 300, 8, 1, buffer.data(), buffer.size()), 4u);
-  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 4), (std::vector<uint8_t>{0x80, 0x00, 0x00, 0x80}));
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 4),
+            (std::vector<uint8_t>{0x80, 0x00, 0x00, 0x80}));
 }
 
 TEST_F(SaveAreaTest, RestoreBringsBackTheExtraColumnAndRowAndNothingBeside) {
@@ -83,8 +84,9 @@ TEST_F(SaveAreaTest, AreasAreClippedAndABufferTooSmallSavesNothing) {
   EXPECT_EQ(s().SaveScreenArea(0, 0, 7, 13, buffer.data(), 55), 0u);
   EXPECT_EQ(buffer[0], 0xEE);
   // The largest area the program saves, the help box on VGA, fits the shared buffer.
-  EXPECT_EQ(s().SaveScreenArea(20, 40, 52 * 8, 9 * 14, s().SaveUnderBuffer.data(), s().SaveUnderBuffer.size()),
-            26924u);
+  EXPECT_EQ(
+      s().SaveScreenArea(20, 40, 52 * 8, 9 * 14, s().SaveUnderBuffer.data(), s().SaveUnderBuffer.size()),
+      26924u);
 }
 
 TEST_F(SaveAreaTest, MessageBoxLeavesTheScreenAsItWas) {

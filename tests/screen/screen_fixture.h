@@ -15,7 +15,8 @@ namespace tvx::testing {
 class ScreenTest : public ::testing::Test {
  protected:
   // Builds a fresh host (with a script of keys) and a screen in `mode`.
-  void Start(uint8_t mode, const std::string& script = "", platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
+  void Start(uint8_t mode, const std::string& script = "",
+             platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
     screen.reset();
     TestHostOptions o;
     o.script = script;

@@ -1,5 +1,7 @@
 // Text in the font, panels, menus, number fields, clock and date, title boxes, list rows and
 // printing of raw bytes.
+#include "screen/widgets.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "screen/font8x14.h"
-#include "screen/widgets.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace tvx::testing {
@@ -218,8 +219,9 @@ TEST_F(WidgetsTest, NumberFields) {
 }
 
 TEST_F(WidgetsTest, ClockAndDate) {
-  for (auto [start, clock, date] : {std::tuple{platform::DateTime{1991, 3, 5, 10, 7, 0}, "10:07", "03/05/91"},
-                                    std::tuple{platform::DateTime{2003, 12, 31, 23, 59, 30}, "23:59", "12/31/03"}}) {
+  for (auto [start, clock, date] :
+       {std::tuple{platform::DateTime{1991, 3, 5, 10, 7, 0}, "10:07", "03/05/91"},
+        std::tuple{platform::DateTime{2003, 12, 31, 23, 59, 30}, "23:59", "12/31/03"}}) {
     Start(kVga, "", start);
     Paint(9);
     DrawClock(s(), ClockPos);
