@@ -1,0 +1,30 @@
+#pragma once
+// The trend screen: the stored results of the selected user over time, a page of up to 84
+// measurements at a time, and the recall of one of them as the current measurement.
+#include "frame/program.h"
+
+namespace tvx {
+
+void RunTrend(Program& p);
+void RecallMeasurement(Program& p);
+
+// The parts of the screen, for the paging and for tests.
+void DrawTrendFrame(Program& p);
+void DrawTrendScales(Program& p);
+void PlotTrendPage(Program& p);
+void ShowTrendEntry(Program& p, uint8_t i);
+void ShowWindowDates(Program& p);
+void DrawTimeStamp(Program& p, int16_t sx, int16_t sy);
+void DrawTrendCursor(Program& p);
+void ClearTrendPlot(Program& p);
+void TrendCursorLeft(Program& p);
+void TrendCursorRight(Program& p);
+void PreviousTrendWindow(Program& p);
+void NextTrendWindow(Program& p);
+
+// Scales from the index header: the next multiple of 50 above the highest systolic value, and the
+// lowest pulse rate rounded down to a multiple of 10.
+uint16_t PressureTopFor(uint16_t highestSystolic);
+uint16_t PulseBaseFor(uint16_t lowestPulseRate);
+
+}  // namespace tvx
