@@ -33,12 +33,7 @@ void SetCuffMmHg(MeasurementRecord& r, const std::vector<uint16_t>& mmHg) {
   }
 }
 
-// True when the cells of DrawNumber3(value) at (x, y) look as they do on a fresh screen.
-bool ShowsNumber3(ScreenRig& rig, uint16_t value, int16_t x, int16_t y) {
-  ScreenRig ref(rig.p().screen.DisplayMode);
-  DrawNumber3(ref.s(), value, x, y);
-  return testing::SameArea(rig.fb(), ref.fb(), x, y + 1, 24, 13);
-}
+using testing::ShowsNumber3;
 
 TEST(ValueToY, MapsBetweenReferenceAndHeightTruncatingTowardsZero) {
   ScreenRig rig;

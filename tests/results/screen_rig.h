@@ -10,21 +10,24 @@
 #include "frame/program.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
+#include "screen/widgets.h"
 #include "tests/test_host.h"
 
 namespace tvx::testing {
 
+// Builds the port on COM1 from the rig's clock (none: a silent line).
+using PortMaker = std::function<std::unique_ptr<platform::SerialPort>(platform::Clock&)>;
+
 struct ScreenRig {
-  explicit ScreenRig(uint8_t display = kVga, const std::string& script = "",
-                     std::unique_ptr<platform::SerialPort> com1 = nullptr,
+  explicit ScreenRig(uint8_t display = kVga, const std::string& script = "", const PortMaker& com1 = {},
                      platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
     platform::HostParts parts;
     auto clockOwned = std::make_unique<platform::VirtualClock>(start);
     clock = clockOwned.get();
+    if (com1) parts.com1 = com1(*clockOwned);
     parts.clock = std::move(clockOwned);
     parts.files = std::make_unique<platform::FileSystem>(folder.str());
     parts.printer = std::make_unique<platform::MemoryPrinter>();
-    parts.com1 = std::move(com1);
     parts.script = std::make_unique<platform::Script>();
     std::string error;
     parts.script->Parse(script, &error);
@@ -87,7 +90,11 @@ inline bool SameScreen(const platform::Framebuffer& a, const platform::Framebuff
   return a.width() == b.width() && a.height() == b.height() && SameArea(a, b, 0, 0, a.width(), a.height());
 }
 
-// A copy of the picture, to compare a later state with.
-inline platform::Framebuffer Copy(const platform::Framebuffer& f) { return f; }
+// True when the cells of DrawNumber3(value) at (x, y) look as they do on a fresh screen.
+inline bool ShowsNumber3(ScreenRig& rig, uint16_t value, int16_t x, int16_t y) {
+  ScreenRig ref(rig.s().DisplayMode);
+  DrawNumber3(ref.s(), value, x, y);
+  return SameArea(rig.fb(), ref.fb(), x, y + 1, 24, 13);
+}
 
 }  // namespace tvx::testing

@@ -1,0 +1,28 @@
+#pragma once
+// The Misura item of the main menu: the measurement screen, its sub-menu (Start, Range,
+// Z-Azzeramento, Esc), the pressure range panel and the zeroing. MeasureMenu itself is in
+// frame/handlers.h.
+#include "frame/program.h"
+
+namespace tvx {
+
+// Manometer, the small cuff and pump, and the range panel, on a cleared dialog frame.
+void DrawMeasureScreen(Program& p);
+// A whole measurement: the cuff and pump prompts, the acquisition, the time stamp and the
+// analysis; on success MeasurementValid and MeasurementUnsaved are set and the sub-menu ends
+// (escape set), on failure the outcome's message (and the recorded curve) is shown.
+void StartMeasurement(Program& p);
+// The range panel as a three-row menu: the upper limit, the lower limit, ESC. Leaving it saves
+// the range in the user's entry and redraws the manometer scale.
+void RangeMenu(Program& p);
+void PickUpperLimit(Program& p);
+void PickLowerLimit(Program& p);
+// Reads the unit's pressure with the cuff empty as the zero offset and stores it in the fourth
+// byte of Measure.cfg.
+void ZeroPressure(Program& p);
+
+// The values of the two pick lists, row by row.
+uint16_t UpperLimitOfRow(uint16_t row);
+uint16_t LowerLimitOfRow(uint16_t row);
+
+}  // namespace tvx

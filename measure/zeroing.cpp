@@ -1,0 +1,60 @@
+#include "measure/acquisition.h"
+#include "measure/measure_menu.h"
+#include "platform/timing.h"
+#include "screen/widgets.h"
+
+namespace tvx {
+namespace {
+
+constexpr TextBlock kZeroInstruction{37, 4,
+                                     "(1) Sgonfiate l'involucro di misura-&"
+                                     "    zione, oppure staccatelo  dalla  &"
+                                     "    unita' Tensiovex.               &"
+                                     "(2) Fatto cio',premete un tasto.    &"};
+constexpr TextBlock kZeroDone{24, 1, "Azzeramento completo &"};
+// The area saved under the instruction is one character wider than the box: the restore also
+// covers the time-out box the link may have drawn at the same place.
+constexpr uint16_t kInstructionSavedWidth = 38;
+constexpr uint16_t kInstructionLines = 4;
+// The zero offset is the fourth byte of Measure.cfg.
+constexpr uint32_t kZeroOffsetPosition = 3;
+
+// Writes the zero offset alone into Measure.cfg, leaving its other bytes as they are.
+bool StoreZeroOffset(Program& p) {
+  platform::File f = p.host.files().Open(kConfigFileName, true);
+  if (!f.ok() || !f.Seek(kZeroOffsetPosition)) return false;
+  const uint8_t value = p.record.ZeroOffset;
+  return f.Write(&value, 1) == 1;
+}
+
+}  // namespace
+
+void ZeroPressure(Program& p) {
+  Screen& s = p.screen;
+  s.PanelOrigin = Point{190, 100};
+  SaveMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
+  ShowMessageBox(s, kZeroInstruction, kInstructionLines, kZeroInstruction.width);
+  p.host.WaitKey();
+  CaptureZero(p);
+  if ((p.StatusFlags & status::AcquisitionFailed) == 0) {
+    // The confirmation follows whenever the link worked, also when the reading was not taken
+    // and the old offset stays. A value that could not be stored is not confirmed: Start reads
+    // the offset back from the file, so the zeroing would be lost.
+    const bool stored = StoreZeroOffset(p);
+    RestoreMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
+    if (stored) {
+      s.PanelOrigin = Point{190, 100};
+      SaveMessageBoxArea(s, kZeroDone.lines, kZeroDone.width);
+      ShowMessageBox(s, kZeroDone, kZeroDone.lines, kZeroDone.width);
+      p.host.Delay(platform::timing::kZeroConfirmPause);
+      RestoreMessageBoxArea(s, kZeroDone.lines, kZeroDone.width);
+    } else {
+      p.host.WriteChar(0x07);
+    }
+  } else {
+    RestoreMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
+  }
+  s.PanelOrigin = Point{80, static_cast<int16_t>(4 * s.RowUnit)};
+}
+
+}  // namespace tvx
