@@ -60,7 +60,7 @@ void SdlBeeper::Beep() {
   const size_t toneSamples = static_cast<size_t>(sampleRate_) * kToneMillis / 1000;
   const size_t gapSamples = static_cast<size_t>(sampleRate_) * kGapMillis / 1000;
   const size_t beepBytes = (toneSamples + gapSamples) * sizeof(int16_t);
-  if (SDL_GetQueuedAudioSize(device_) >= beepBytes * (kMaxQueuedTones - 1)) return;
+  if (SDL_GetQueuedAudioSize(device_) >= beepBytes * kMaxQueuedTones) return;
 
   std::vector<int16_t> samples(toneSamples + gapSamples, 0);
   // The number of half periods before sample i, in integers so the pitch stays exact.

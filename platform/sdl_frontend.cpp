@@ -21,10 +21,15 @@ namespace {
 
 // At most about 60 pictures a second, however often the program draws.
 constexpr uint64_t kFrameMs = 16;
+// How often an unchanged generation is double-checked against the picture itself.
+constexpr uint64_t kContentCheckMs = 250;
 // The window opens at this height (4:3), or smaller on a small desktop.
 constexpr int kPreferredHeight = 720;
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 240;
+// The BIOS type-ahead buffer holds 15 keys and drops what comes on top, so a held key never runs
+// on for seconds after it is released.
+constexpr size_t kTypeAhead = 15;
 
 class SdlFrontend final : public Frontend {
  public:
@@ -238,14 +243,13 @@ void SdlFrontend::DrainEvents() {
 
 void SdlFrontend::Pump(std::deque<Key>& keys) {
   DrainEvents();
-  while (!keys_.empty()) {
-    keys.push_back(keys_.front());
-    keys_.pop_front();
+  for (const Key& k : keys_) {
+    if (keys.size() < kTypeAhead) keys.push_back(k);
   }
+  keys_.clear();
 }
 
 void SdlFrontend::WaitForInput(uint64_t micros) {
-  DrainEvents();
   if (InputWaiting()) return;
   const uint64_t end = SDL_GetTicks64() + std::max<uint64_t>(1, (micros + 999) / 1000);
   for (;;) {
@@ -291,7 +295,7 @@ bool SdlFrontend::GenerationChanged() const {
 }
 
 // A picture drawn without its generation being counted must still reach the screen: a stale
-// reading on the screen is worse than a wasted comparison, made at most once a frame.
+// reading on the screen is worse than a comparison, made a few times a second.
 bool SdlFrontend::ContentChanged() const {
   if (fb_->active()) {
     if (fb_->width() != shownW_ || fb_->height() != shownH_) return true;
@@ -341,7 +345,7 @@ void SdlFrontend::ShowIfChanged() {
   }
   if (!changed) {
     if (now < nextContentCheckAt_) return;
-    nextContentCheckAt_ = now + kFrameMs;
+    nextContentCheckAt_ = now + kContentCheckMs;
     if (!ContentChanged()) return;
   }
   Draw();

@@ -143,7 +143,7 @@ TEST(SdlWindow, ShowsTheFramebufferAndTranslatesKeys) {
   for (int y = 90; y < 110; ++y) {
     for (int x = 320; x < 640; ++x) fb.at(x, y) = 15;
   }
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 20; ++i) {
     window->WaitForInput(20'000);
     window->Present(fb, text);
   }
@@ -171,6 +171,15 @@ TEST(SdlWindow, ShowsTheFramebufferAndTranslatesKeys) {
   window->Pump(keys);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0], (Key{0x1B, 0x01}));
+
+  // A held key fills the type-ahead buffer of 15 and no more.
+  keys.clear();
+  for (int i = 0; i < 20; ++i) PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
+  window->Pump(keys);
+  EXPECT_EQ(keys.size(), 15u);
+  keys.clear();
+
+  window->Beep();  // to the dummy audio device: must neither fail nor hold the program up
 
   // Closing the window is a request the program answers, not an end.
   EXPECT_FALSE(window->CloseRequested());
