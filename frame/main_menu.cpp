@@ -4,6 +4,7 @@
 #include "frame/handlers.h"
 #include "frame/startup.h"
 #include "platform/key.h"
+#include "users/users.h"
 
 namespace tvx {
 namespace {
@@ -104,7 +105,7 @@ void RunMainMenu(Program& p) {
   DrawDate(s, DatePos);
 
   OpenUserList(p);
-  ShowUserName(p);
+  ShowUserName(p, kNoUserName);
   p.StatusFlags = status::NoUserSelected;
 
   HighlightMenuItem(s, m.current);

@@ -7,6 +7,7 @@
 #include "frame/main_menu.h"
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"
+#include "users/users.h"
 
 namespace tvx {
 namespace {
@@ -92,13 +93,33 @@ TEST(MainMenu, InitialLettersStartTheirItemAtOnce) {
   const Case cases[] = {{"key m\n", 1}, {"key M\n", 1}, {"key u\n", 0}, {"key S\n", 2},
                         {"key t\n", 3}, {"key r\n", 4}};
   for (const Case& c : cases) {
-    MenuRig rig(std::string(kSkipTitle) + "key Down\nkey Down\nkey Down\n" + c.key);
+    // Every item's screen is left with ESC (a sub-menu) or any key (a message).
+    MenuRig rig(std::string(kSkipTitle) + "key Down\nkey Down\nkey Down\n" + c.key + "key Esc\n");
     ASSERT_EQ(RunMenu(rig), MenuRig::End::ScriptEnded) << c.key;
     EXPECT_EQ(rig.p().frame.lastItemRun, c.item) << c.key;
     EXPECT_EQ(rig.p().menu.current, c.item) << c.key;
     EXPECT_FALSE(rig.p().menu.enter) << c.key;
+    EXPECT_FALSE(rig.p().menu.escape) << c.key;
     EXPECT_EQ(HighlightedItem(rig), c.item) << c.key;
   }
+}
+
+TEST(MainMenu, TheMenuLooksInactiveWhileAnItemRuns) {
+  // Salva without a user waits on its message: the main menu column shows a black left half, a
+  // background right half and a double white line at x = 50 and 52.
+  MenuRig rig(std::string(kSkipTitle) + "key s\n");
+  ASSERT_EQ(RunMenu(rig), MenuRig::End::ScriptEnded);
+  EXPECT_EQ(rig.p().frame.lastItemRun, 2);
+  for (int item = 0; item < 6; ++item) {
+    const int y = 70 + 14 * item + 7;
+    EXPECT_EQ(rig.Pixel(20, y), 0) << item;
+    EXPECT_EQ(rig.Pixel(50, y), 15) << item;
+    EXPECT_EQ(rig.Pixel(51, y), 9) << item;
+    EXPECT_EQ(rig.Pixel(52, y), 15) << item;
+    EXPECT_EQ(rig.Pixel(60, y), 9) << item;
+  }
+  // The help box below is left as it was.
+  EXPECT_EQ(rig.Pixel(14, 180), 15);
 }
 
 TEST(MainMenu, MovingAloneRunsNothing) {
@@ -116,23 +137,35 @@ TEST(MainMenu, StartsWithNoUserSelected) {
   rig.p().StatusFlags = status::WriteProtected;
   ASSERT_EQ(RunMenu(rig), MenuRig::End::ScriptEnded);
   EXPECT_EQ(rig.p().StatusFlags, status::NoUserSelected);
+  // The name line " Name : **Nome Utente**": a title box 200 x 16 at (100, 1).
+  EXPECT_EQ(rig.Pixel(100, 1), 15);
+  EXPECT_EQ(rig.Pixel(299, 16), 15);
+  EXPECT_NE(rig.Pixel(300, 16), 15);
 }
 
 TEST(QuitPrompt, AnswerADropsTheUserSelectionAndRestoresTheScreen) {
+  // The same screen with the name line of a selected user, and as it must end up.
+  auto screen = [](Program& p, std::string_view name) {
+    DrawPanel(p.screen, 50, 10, 585, 467);
+    ShowUserName(p, name);
+  };
+  MenuRig expected("");
+  screen(expected.p(), kNoUserName);
+
   MenuRig rig("key A\n");
   Program& p = rig.p();
-  DrawPanel(p.screen, 150, 80, 300, 100);
-  const platform::Framebuffer before = rig.host->screen();
-  p.StatusFlags = 0;  // a user is selected
+  screen(p, "Rossi Mario");
+  p.StatusFlags = 0;
+  p.users.CurrentUserNumber = 3;
+  p.users.UserName = "Rossi Mario";
   p.menu.escape = true;
   QuitAnswer answer = QuitAnswer::Quit;
   ASSERT_EQ(rig.Run([&](Program& q) { answer = AskQuit(q); }), MenuRig::End::Returned);
   EXPECT_EQ(answer, QuitAnswer::Stay);
   EXPECT_EQ(p.StatusFlags, status::NoUserSelected);
+  EXPECT_EQ(p.users.CurrentUserNumber, 0);
   EXPECT_FALSE(p.menu.escape);
-  platform::Framebuffer after = rig.host->screen();
-  platform::Framebuffer saved = before;
-  EXPECT_TRUE(testing::SameArea(saved, after, 0, 20, 639, 459));
+  EXPECT_TRUE(testing::SameArea(rig.host->screen(), expected.host->screen(), 0, 0, 639, 479));
 }
 
 TEST(QuitPrompt, ClosingTheWindowQuitsUnlessTheMeasurementIsUnsaved) {
