@@ -9,7 +9,7 @@ namespace tvx {
 void DisplayDriver::FillSpan(platform::Framebuffer& fb, int y, int x0, int x1, uint8_t ink,
                              uint8_t writeMode) {
   uint8_t* p = fb.pixels() + static_cast<size_t>(y) * static_cast<size_t>(fb.width()) + x0;
-  const size_t n = static_cast<size_t>(x1 - x0 + 1);
+  const size_t n = static_cast<size_t>(x1 - x0) + 1;
   switch (writeMode & 3) {
     case kReplace:
       std::memset(p, ink, n);

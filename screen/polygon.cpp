@@ -161,7 +161,7 @@ void Screen::AddBezierEdges(Point p1, Point p2, Point p3, Point p4) {
   const auto pts = BezierPoints(p1, p2, p3, p4);
   AddPolygonEdge(pts[32].x, pts[32].y, pts[32].x, pts[32].y);
   for (int i = 31; i >= 0; --i) {
-    const Point a = pts[static_cast<size_t>(i + 1)];
+    const Point a = pts[static_cast<size_t>(i) + 1];
     const Point b = pts[static_cast<size_t>(i)];
     AddPolygonEdge(a.x, a.y, b.x, b.y);
   }

@@ -24,8 +24,8 @@ bool AreaOf(const ClipRect& c, int16_t x, int16_t y, int16_t width, int16_t heig
   a->y0 = std::max<int32_t>(y, c.top);
   a->y1 = std::min<int32_t>(int32_t{y} + height, c.bottom);
   if (a->x0 > a->x1 || a->y0 > a->y1) return false;
-  a->bytesPerRow = static_cast<size_t>((a->x1 - a->x0) / 8 + 1);
-  a->rows = static_cast<size_t>(a->y1 - a->y0 + 1);
+  a->bytesPerRow = static_cast<size_t>((a->x1 - a->x0) / 8) + 1;
+  a->rows = static_cast<size_t>(a->y1 - a->y0) + 1;
   return true;
 }
 

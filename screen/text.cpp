@@ -33,15 +33,15 @@ int16_t EraseCharCell(Screen& s, int16_t x, int16_t y) {
 }
 
 void DrawWideChar(Screen& s, uint8_t code, int16_t x, int16_t y) {
-  std::array<uint8_t, 2 * kCellHeight> wide{};
+  std::array<uint8_t, size_t{2} * kCellHeight> wide{};
   const uint8_t* glyph = Glyph(code);
   for (int row = 0; row < kCellHeight; ++row) {
     uint16_t bits = 0;
     for (int j = 0; j < 8; ++j) {
       if ((glyph[row] & (0x80 >> j)) != 0) bits |= static_cast<uint16_t>(0xC000 >> (2 * j));
     }
-    wide[static_cast<size_t>(2 * row)] = static_cast<uint8_t>(bits >> 8);
-    wide[static_cast<size_t>(2 * row + 1)] = static_cast<uint8_t>(bits & 0xFF);
+    wide[2 * static_cast<size_t>(row)] = static_cast<uint8_t>(bits >> 8);
+    wide[2 * static_cast<size_t>(row) + 1] = static_cast<uint8_t>(bits & 0xFF);
   }
   s.DrawBitmap(x, y, 2 * kCellWidth, kCellHeight, wide.data());
 }
