@@ -11,6 +11,8 @@ namespace storage {
 inline constexpr uint8_t UserLimitReached = 0x01;
 inline constexpr uint8_t StorageWriteFailed = 0x02;
 inline constexpr uint8_t TemplateMissing = 0x04;
+// The user's clinical table is not 5,000 bytes long: it is left untouched.
+inline constexpr uint8_t TableDamaged = 0x08;
 inline constexpr uint8_t MeasurementLimitReached = 0x80;
 }  // namespace storage
 

@@ -6,6 +6,7 @@
 #include "analysis/analysis.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
+#include "tests/test_user.h"
 #include "trend/trend_screen.h"
 #include "users/measurement_file.h"
 #include "users/storage.h"
@@ -26,24 +27,10 @@ class TrendFixture {
  public:
   explicit TrendFixture(const std::string& script) : t(Options(script)), p(*t.host) {
     p.screen.SetDisplayMode(kVga);
-    platform::File list = OpenUserListFile(t.host->files(), 160, 50);
-    UserListHeader header;
-    header.SetCount(1);
-    header.SetLastSelected(1);
-    header.SetHead(CodeBucket("ROSSI"), 1);
-    header.SetRange(160, 50);
-    WriteHeader(list, header);
-    WriteEntry(list, 1, MakeNewUserEntry("Mario Rossi", "ROSSI"));
-    list.Close();
-    p.users.CurrentUserNumber = 1;
-    p.StatusFlags = 0;
+    testing::AddSelectedUser(p, "Mario Rossi", "ROSSI");
   }
 
-  std::string UserFile(const std::string& extension) {
-    EXPECT_TRUE(BuildUserPath(p));
-    AppendStem(p);
-    return t.folder.str() + "/" + p.CurrentPath.substr(p.CurrentPath.find_last_of("\\/:") + 1) + extension;
-  }
+  std::string UserFile(const std::string& extension) { return testing::UserFileHostPath(p, extension); }
 
   void WriteIndex(const std::vector<StoredResult>& results) {
     TrendIndexHeader h;

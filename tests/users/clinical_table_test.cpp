@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "frame/handlers.h"
+#include "tests/test_host.h"
+#include "tests/test_user.h"
+#include "users/clinical_cells.h"
+#include "users/clinical_table.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct RegistraFixture {
+  explicit RegistraFixture(const std::string& script = "") : t(Options(script)), p(*t.host) {
+    p.screen.SetDisplayMode(kVga);
+    fs::copy_file(TVX_SOURCE_DIR "/data/PATIENT.TAB", t.folder.path() / "PATIENT.TAB");
+    testing::AddSelectedUser(p, "Mario Rossi", "ROSSI");
+    tablePath = testing::UserFileHostPath(p, "&B");
+  }
+  static testing::TestHostOptions Options(const std::string& script) {
+    testing::TestHostOptions o;
+    o.script = script;
+    return o;
+  }
+  std::string Cell(const TableCell& c) { return ReadAll(tablePath).substr(c.offset(), c.width); }
+
+  testing::TestHost t;
+  Program p;
+  std::string tablePath;
+};
+
+TEST(Registra, TheFirstVisitCopiesTheTemplateWithTheNameAndKeepsWhatIsTyped) {
+  RegistraFixture f("key Enter\ntype 12/05/40\nkey Enter\nkey Esc\n");
+  RunRegistra(f.p);
+  const std::string table = ReadAll(f.tablePath);
+  ASSERT_EQ(table.size(), kClinicalTableSize);
+  EXPECT_EQ(f.Cell(kNameCell), "Mario Rossi" + std::string(25, ' '));
+  EXPECT_EQ(f.Cell({60, 8, 9}), "12/05/40 ");
+  // Everything outside the cells is the template's.
+  const std::string tpl = ReadAll(TVX_SOURCE_DIR "/data/PATIENT.TAB");
+  EXPECT_EQ(table.substr(0, kNameCell.offset()), tpl.substr(0, kNameCell.offset()));
+  EXPECT_EQ(table.substr(4000), tpl.substr(4000));
+}
+
+TEST(Registra, PagesWrapAroundAndTheLastCellStaysCurrent) {
+  struct Case {
+    const char* keys;
+    TableCell cell;
+  };
+  const Case cases[] = {
+      {"key PgUp\nkey Enter\ntype A\nkey Enter\nkey Esc\n", {20, 50, 8}},                 // page 1 -> 4
+      {"key PgUp\nkey PgDn\nkey Enter\ntype B\nkey Enter\nkey Esc\n", {60, 8, 9}},        // page 4 -> 1
+      {"key PgDn\nkey PgDn\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\ntype C\nkey Enter\nkey Esc\n",
+       {21, 42, 50}},                                                                      // last cell of page 3
+      {"key Enter\ntype D\nkey Enter\nkey Enter\ntype E\nkey Enter\nkey Esc\n", {12, 12, 11}},  // Enter moves on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RegistraFixture f(c.keys);
+    RunRegistra(f.p);
+    const std::string cell = f.Cell(c.cell);
+    EXPECT_NE(cell[0], ' ');
+    EXPECT_EQ(cell.substr(1), std::string(c.cell.width - 1u, ' '));
+  }
+}
+
+TEST(Registra, CtrlPPrintsTheWholeTable) {
+  RegistraFixture f("key Ctrl-P\nkey Esc\n");
+  RunRegistra(f.p);
+  const std::string table = ReadAll(f.tablePath);
+  EXPECT_EQ(std::string(f.t.printerPtr->bytes.begin(), f.t.printerPtr->bytes.end()), table);
+}
+
+TEST(Registra, ATableOfAnotherLengthIsLeftUntouched) {
+  RegistraFixture f("key Space\nkey Space\n");  // one for each message
+  const std::string shortTable(4999, 'x');
+  std::ofstream(f.tablePath, std::ios::binary) << shortTable;
+  RunRegistra(f.p);
+  EXPECT_EQ(ReadAll(f.tablePath), shortTable);
+  f.p.record.Systolic = 120;
+  EXPECT_TRUE(PostResultsToTable(f.p));  // the save goes on; the table is not touched
+  EXPECT_EQ(ReadAll(f.tablePath), shortTable);
+}
+
+TEST(ClinicalPosting, EachSavePostsItsValuesAndChanges) {
+  RegistraFixture f;
+  MeasurementRecord& r = f.p.record;
+  r.Systolic = 120;
+  r.MeanPressure = 95;
+  r.Diastolic = 80;
+  r.PulseRate = 72;
+  r.MeasuredAt = TimeStamp{101, 12, 24, 18, 5};
+  ASSERT_TRUE(PostResultsToTable(f.p));
+  EXPECT_EQ(f.Cell({25, 47, 3}), "120");
+  EXPECT_EQ(f.Cell({31, 47, 4}), "    ");
+  EXPECT_EQ(f.Cell({62, 46, 9}), "12 24 01 ");
+  r.Systolic = 108;
+  ASSERT_TRUE(PostResultsToTable(f.p));
+  EXPECT_EQ(f.Cell({31, 47, 4}), "-012");
+  EXPECT_EQ(f.Cell({53, 48, 4}), "+000");
+}
+
+TEST(ClinicalPosting, WithoutATemplateTheSaveGoesOnAndNothingIsCreated) {
+  RegistraFixture f;
+  fs::remove(f.t.folder.path() / "PATIENT.TAB");
+  EXPECT_TRUE(PostResultsToTable(f.p));
+  EXPECT_FALSE(fs::exists(f.tablePath));
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+// Not a check: writes pictures of page 1 and 4 for a person to look at (TVX_REGISTRA_PICTURE).
+TEST(Registra, PictureForInspection) {
+  const char* out = std::getenv("TVX_REGISTRA_PICTURE");
+  if (out == nullptr) GTEST_SKIP();
+  RegistraFixture f(std::string("snap ") + out + "-1.png\nkey PgUp\nsnap " + out + "-4.png\nkey Esc\n");
+  RunRegistra(f.p);
+}
+}  // namespace
+}  // namespace tvx

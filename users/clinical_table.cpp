@@ -1,0 +1,301 @@
+// The patient's clinical table: the Registra dialog over its four pages, and the posting of a
+// saved measurement's results.
+#include "users/clinical_table.h"
+
+#include <string>
+
+#include "frame/handlers.h"
+#include "frame/main_menu.h"
+#include "frame/startup.h"
+#include "screen/edit_field.h"
+#include "screen/widgets.h"
+#include "users/clinical_cells.h"
+#include "users/storage.h"
+#include "users/user_boxes.h"
+#include "users/user_texts.h"
+#include "users/users.h"
+
+namespace tvx {
+namespace {
+
+constexpr char kTemplateName[] = "PATIENT.TAB";
+constexpr Point kCreateOrigin{190, 40};
+// A table or template of another length than 5,000 bytes is not a table this program wrote: it
+// is left exactly as it is, and the user is told.
+constexpr TextBlock kDamagedTableBox{36, 3,
+                                     "ERRORE! Tabella clinica danneggiata &(lunghezza errata): non modificata.  &"
+                                     "Premete un tasto!                   &"};
+constexpr TextBlock kDamagedTemplateBox{36, 3,
+                                        "ERRORE! File PATIENT.TAB danneggiato&(lunghezza errata).                  &"
+                                        "Premete un tasto!                   &"};
+
+constexpr int16_t kAreaX = 68;
+constexpr int16_t kAreaY = 20;
+constexpr int16_t kAreaWidth = 560;
+constexpr int16_t kTextX = 60;
+constexpr int16_t kRowPitch = 15;
+constexpr size_t kFirstShownColumn = 5;
+constexpr size_t kShownColumns = 66;
+
+int16_t I16(int v) { return static_cast<int16_t>(v); }
+
+// Sets the table's condition bits; true when the table is open and usable.
+bool EnsureClinicalTable(Program& p, platform::File& table) {
+  if (!BuildUserPath(p)) {
+    p.users.StorageFlags |= storage::TemplateMissing;
+    return false;
+  }
+  AppendStem(p);
+  p.CurrentPath += "&B";
+  CheckDrive(p);
+  if (p.StatusFlags & status::DiskUnusable) CheckDrive(p);
+  if (p.StatusFlags & status::DiskUnusable) return false;
+  EnsureDirectories(p);
+  table = p.host.files().Open(p.CurrentPath, true);
+  if (table.ok()) {
+    if (table.Size() != static_cast<int64_t>(kClinicalTableSize)) {
+      table.Close();
+      p.users.StorageFlags |= storage::TableDamaged;
+      ShowBoxAndWait(p, kMessageOrigin, kDamagedTableBox, 3, 36);
+      return false;
+    }
+    return true;
+  }
+  platform::File source = p.host.files().Open(kTemplateName, false);
+  if (!source.ok()) {
+    p.users.StorageFlags |= storage::TemplateMissing;
+    return false;
+  }
+  ClinicalBytes bytes{};
+  const bool whole = source.Size() == static_cast<int64_t>(kClinicalTableSize) &&
+                     source.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
+  source.Close();
+  if (!whole) {
+    p.users.StorageFlags |= storage::TemplateMissing;
+    ShowBoxAndWait(p, kMessageOrigin, kDamagedTemplateBox, 3, 36);
+    return false;
+  }
+  p.screen.PanelOrigin = kCreateOrigin;
+  table = p.host.files().Create(p.CurrentPath);
+  if (!table.ok() || table.Write(bytes.data(), kClinicalTableSize) != static_cast<int32_t>(kClinicalTableSize)) {
+    ReportWriteFailure(p, table);
+    p.users.StorageFlags |= storage::StorageWriteFailed;
+    return false;
+  }
+  table.Seek(0);
+  return true;
+}
+
+bool Prepare(Program& p, platform::File& table) {
+  p.users.StorageFlags &=
+      static_cast<uint8_t>(~(storage::TemplateMissing | storage::StorageWriteFailed | storage::TableDamaged));
+  return EnsureClinicalTable(p, table);
+}
+
+bool ReadTable(platform::File& table, ClinicalBytes& bytes) {
+  return table.Seek(0) && table.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
+}
+
+// Writes the table back whole. A failure is shown, and the file is kept: it still holds the
+// table as it was before.
+bool StoreTable(Program& p, platform::File& table, const ClinicalBytes& bytes) {
+  if (table.Seek(0) && table.Write(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize)) {
+    table.Close();
+    return true;
+  }
+  ReportWriteFailure(p, table, false);
+  p.users.StorageFlags |= storage::StorageWriteFailed;
+  return false;
+}
+
+struct Editor {
+  Program& p;
+  ClinicalBytes bytes{};
+  int page = 0;
+
+  int16_t FirstRowY() const { return I16(16 * p.screen.RowUnit - 40); }
+
+  int16_t RowY(uint16_t row) const {
+    const ClinicalPage& pg = ClinicalPageAt(page);
+    for (size_t k = 0; k < pg.rowsShown.size(); ++k) {
+      if (pg.rowsShown[k] == row) return I16(FirstRowY() + kRowPitch * static_cast<int>(k));
+    }
+    return FirstRowY();
+  }
+
+  void DrawRow(uint16_t row, int16_t y) {
+    Screen& s = p.screen;
+    s.CurrentColour = 15;
+    const size_t start = kClinicalRowBytes * (row - 1u) + (kFirstShownColumn - 1);
+    for (size_t k = 0; k < kShownColumns; ++k) {
+      const uint8_t c = bytes[start + k];
+      // Drawn cell by cell so a "&" typed into a cell shows as itself; "|" shows as a blank.
+      if (c != '|') DrawChar(s, c, I16(kTextX + 8 * static_cast<int>(k)), y);
+    }
+  }
+
+  void DrawPage() {
+    Screen& s = p.screen;
+    const ClinicalPage& pg = ClinicalPageAt(page);
+    s.CurrentColour = s.BackgroundColour;
+    s.FillBox(kAreaX, kAreaY, kAreaWidth, I16(40 * s.RowUnit - 25));
+    const int16_t first = FirstRowY();
+    const int16_t hints = I16(first - kRowPitch);
+    if (page > 0) DrawText(s, "[PgUp]&", kAreaX, hints);
+    if (page < 3) DrawText(s, "[PgDn]&", I16(kAreaX + (page > 0 ? 64 : 0)), hints);
+    DrawText(s, "\"ESC\" per proseguire&", 450, hints);
+    const int16_t rows = static_cast<int16_t>(pg.rowsShown.size());
+    // A frame around the shown rows and a line between each two of them.
+    s.CurrentColour = 15;
+    s.DrawFrame(I16(kTextX - 4), I16(first - 2), I16(8 * kShownColumns + 8), I16(kRowPitch * rows + 2));
+    for (int16_t k = 1; k < rows; ++k) {
+      const int16_t y = I16(first + kRowPitch * k - 1);
+      s.LineStyle = 0x88;
+      s.DrawLine(I16(kTextX - 4), y, I16(kTextX + 8 * kShownColumns + 3), y);
+      s.LineStyle = 0xFF;
+    }
+    for (int16_t k = 0; k < rows; ++k) DrawRow(pg.rowsShown[static_cast<size_t>(k)], I16(first + kRowPitch * k));
+    if (page == 0) {
+      const platform::DateTime now = p.host.clock().Now();
+      char date[32];
+      std::snprintf(date, sizeof date, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+      DrawFieldText(s, std::string(date) + "&", 500, RowY(6), 64);
+    }
+  }
+
+  void HighlightCell(const TableCell& c) {
+    Screen& s = p.screen;
+    s.CurrentColour = 7;
+    s.WriteMode = kXor;
+    s.FillBox(I16(8 * c.column + 20), RowY(c.row), I16(8 * c.width), 14);
+    s.WriteMode = kReplace;
+  }
+
+  void Print() {
+    p.users.PrintRequest = false;
+    PrintBytes(p.screen, bytes.data(), bytes.size());
+  }
+
+  enum class Leave { PageUp, PageDown, Escape };
+
+  Leave EditPageFields() {
+    MenuInput& m = p.menu;
+    const ClinicalPage& pg = ClinicalPageAt(page);
+    m.left = m.right = m.enter = m.escape = false;
+    m.current = m.pending = 0;
+    m.last = static_cast<uint16_t>(pg.cells.size() - 1);
+    HighlightCell(pg.cells[0]);
+    for (;;) {
+      if (!PollListKey(p)) {
+        p.host.IdleWait();
+        continue;
+      }
+      if (p.users.PrintRequest) Print();
+      if (m.escape) {
+        m.escape = m.enter = false;
+        return Leave::Escape;
+      }
+      if (m.left || m.right) {
+        const bool up = m.left;
+        m.left = m.right = false;
+        HighlightCell(pg.cells[m.current]);
+        return up ? Leave::PageUp : Leave::PageDown;
+      }
+      if (m.enter) {
+        m.enter = false;
+        EditCell(pg.cells[m.current]);
+        m.pending = m.current < m.last ? static_cast<uint16_t>(m.current + 1) : m.current;
+        m.current = m.pending;
+        HighlightCell(pg.cells[m.current]);
+        continue;
+      }
+      if (m.pending != m.current) {
+        HighlightCell(pg.cells[m.current]);
+        m.current = m.pending;
+        HighlightCell(pg.cells[m.current]);
+      }
+    }
+  }
+
+  void EditCell(const TableCell& c) {
+    Screen& s = p.screen;
+    const int16_t x = I16(8 * c.column + 20);
+    const int16_t y = RowY(c.row);
+    ClearArea(s, x, y, I16(8 * c.width + 1), 14);
+    std::string buffer(c.width + 1u, '\0');
+    const EditResult r =
+        EditField(s, x, y, reinterpret_cast<uint8_t*>(buffer.data()), static_cast<uint8_t>(c.width));
+    if (r == EditResult::Accepted) WriteCell(bytes, c, buffer);
+    // The cell is drawn again as the table now holds it (after Esc, as it was).
+    ClearArea(s, x, y, I16(8 * c.width + 1), 14);
+    s.CurrentColour = 15;
+    for (uint16_t k = 0; k < c.width; ++k) {
+      const uint8_t ch = bytes[c.offset() + k];
+      if (ch != '|') DrawChar(s, ch, I16(x + 8 * k), y);
+    }
+  }
+};
+
+void EditClinicalTable(Program& p) {
+  std::string name;
+  {
+    OpenUserList(p);
+    platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+    UserEntry entry;
+    if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
+  }
+  platform::File table;
+  if (!Prepare(p, table)) return;
+  Editor e{p};
+  if (!ReadTable(table, e.bytes)) {
+    table.Close();
+    p.users.StorageFlags |= storage::TableDamaged;
+    ShowBoxAndWait(p, kMessageOrigin, kDamagedTableBox, 3, 36);
+    return;
+  }
+  WriteCell(e.bytes, kNameCell, name);
+  for (;;) {
+    e.DrawPage();
+    const Editor::Leave leave = e.EditPageFields();
+    if (leave == Editor::Leave::Escape) break;
+    e.page = leave == Editor::Leave::PageUp ? (e.page + 3) % 4 : (e.page + 1) % 4;
+  }
+  Screen& s = p.screen;
+  s.CurrentColour = s.BackgroundColour;
+  s.FillBox(kAreaX, kAreaY, kAreaWidth, I16(40 * s.RowUnit - 25));
+  StoreTable(p, table, e.bytes);
+}
+
+}  // namespace
+
+void RunRegistra(Program& p) {
+  if (p.StatusFlags & status::NoUserSelected) {
+    ShowBoxAndWait(p, kMessageOrigin, user_texts::kNoUserBox, 3, 44);
+    return;
+  }
+  DrawMenuInactive(p.screen, kMenuCentreX, kHelpMenuTop, kHelpMenu.count);
+  EditClinicalTable(p);
+  if (p.users.StorageFlags & (storage::StorageWriteFailed | storage::TableDamaged)) {
+    p.users.StorageFlags &= static_cast<uint8_t>(~(storage::StorageWriteFailed | storage::TableDamaged));
+    return;
+  }
+  if (p.StatusFlags & status::DiskUnusable) {
+    ShowBoxAndWait(p, kMessageOrigin, (p.StatusFlags & status::WriteProtected) ? user_texts::kWriteProtectedBox : user_texts::kDriveErrorBox,
+                   3, 29);
+  }
+}
+
+bool PostResultsToTable(Program& p) {
+  platform::File table;
+  if (!Prepare(p, table)) return true;
+  ClinicalBytes bytes{};
+  if (!ReadTable(table, bytes)) {
+    table.Close();
+    return true;
+  }
+  PostResults(bytes, p.record);
+  StoreTable(p, table, bytes);
+  return true;
+}
+
+}  // namespace tvx
