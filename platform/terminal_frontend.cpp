@@ -20,6 +20,7 @@
 #include <cwchar>
 
 #include "platform/host_options.h"
+#include "platform/terminal_keys.h"
 
 namespace tvx::platform {
 namespace {
@@ -33,57 +34,6 @@ extern "C" void OnTerminalSignal(int) { gSignalled = 1; }
 // PC colour numbers (blue is 1, red 4) to curses colour numbers (red is 1, blue 4).
 constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-constexpr uint8_t kScanF1 = 0x3B;
-constexpr uint8_t kScanF11 = 0x85;
-
-// The BIOS key of an ncurses function key, or a key of code and scan 0 when it has none.
-Key FunctionKey(wint_t k) {
-  switch (k) {
-    case KEY_UP: return {0x00, scan::kUp};
-    case KEY_DOWN: return {0x00, scan::kDown};
-    case KEY_LEFT: return {0x00, scan::kLeft};
-    case KEY_RIGHT: return {0x00, scan::kRight};
-    case KEY_PPAGE: return {0x00, scan::kPgUp};
-    case KEY_NPAGE: return {0x00, scan::kPgDn};
-    case KEY_HOME: return {0x00, scan::kHome};
-    case KEY_END: return {0x00, scan::kEnd};
-    case KEY_IC: return {0x00, scan::kIns};
-    case KEY_DC: return {0x7F, scan::kDel};
-    case KEY_BACKSPACE: return {0x08, scan::kBackspace};
-    case KEY_ENTER: return {0x0D, scan::kEnter};
-    case KEY_BTAB: return {0x00, scan::kTab};
-    default: break;
-  }
-  if (k >= static_cast<wint_t>(KEY_F(1)) && k <= static_cast<wint_t>(KEY_F(10))) {
-    return {0x00, static_cast<uint8_t>(kScanF1 + (k - KEY_F(1)))};
-  }
-  if (k == static_cast<wint_t>(KEY_F(11))) return {0x00, kScanF11};
-  if (k == static_cast<wint_t>(KEY_F(12))) return {0x00, scan::kF12};
-  return {};
-}
-
-// The BIOS key of a typed character (not a function key).
-Key CharacterKey(wint_t ch) {
-  switch (ch) {
-    case L'\r':
-    case L'\n': return {0x0D, scan::kEnter};
-    case 0x1B: return {0x1B, scan::kEsc};
-    case 0x08:
-    case 0x7F: return {0x08, scan::kBackspace};
-    case L'\t': return {0x09, scan::kTab};
-    default: break;
-  }
-  if (ch >= 1 && ch <= 26) {
-    // Ctrl-letter: the control code with the letter's scan code.
-    const Key letter = KeyFromChar(static_cast<uint8_t>('a' + ch - 1));
-    return {static_cast<uint8_t>(ch), letter.scan};
-  }
-  if (ch < 0x20) return {};
-  if (ch < 0x7F) return KeyFromChar(static_cast<uint8_t>(ch));
-  const uint8_t cp = UnicodeToCp437(static_cast<char32_t>(ch));
-  return cp != 0 ? Key{cp, 0} : Key{};
-}
 
 class TerminalFrontend final : public Frontend {
  public:
@@ -133,30 +83,28 @@ class TerminalFrontend final : public Frontend {
       const int kind = wget_wch(stdscr, &ch);
       if (kind == ERR) break;
       if (kind == KEY_CODE_YES) {
-        if (ch == static_cast<wint_t>(KEY_RESIZE)) {
-          dirty_ = true;
-          continue;
-        }
-        const Key k = FunctionKey(ch);
+        const Key k = TerminalKeyToBios(ch, true);
         if (k.code != 0 || k.scan != 0) keys.push_back(k);
+        if (ch == static_cast<wint_t>(KEY_RESIZE)) dirty_ = resized_ = true;
         continue;
       }
       if (ch == 0x1B) {
         // Esc that ncurses could not join to a function key: a character right behind it is
         // the terminal's way of sending Alt with that character.
         wint_t next = 0;
-        if (wget_wch(stdscr, &next) == OK && next >= 0x20 && next < 0x7F) {
-          keys.push_back(Key{0x00, KeyFromChar(static_cast<uint8_t>(next)).scan});
+        const int nextKind = wget_wch(stdscr, &next);
+        if (nextKind == OK && next >= 0x20 && next < 0x7F) {
+          keys.push_back(AltKey(next));
           continue;
         }
-        keys.push_back(CharacterKey(0x1B));
-        if (next != 0) {
-          const Key k = CharacterKey(next);
+        keys.push_back(TerminalKeyToBios(0x1B, false));
+        if (nextKind != ERR) {
+          const Key k = TerminalKeyToBios(next, nextKind == KEY_CODE_YES);
           if (k.code != 0 || k.scan != 0) keys.push_back(k);
         }
         continue;
       }
-      const Key k = CharacterKey(ch);
+      const Key k = TerminalKeyToBios(ch, false);
       if (k.code != 0 || k.scan != 0) keys.push_back(k);
     }
   }
@@ -176,9 +124,9 @@ class TerminalFrontend final : public Frontend {
     if (!dirty_ && text.generation() == shown_) return;
     shown_ = text.generation();
     dirty_ = false;
-    if (!text.active) {
-      erase();
-    } else {
+    if (resized_ || !text.active) erase();
+    resized_ = false;
+    if (text.active) {
       const int rows = LINES < TextScreen::kRows ? LINES : TextScreen::kRows;
       const int cols = COLS < TextScreen::kColumns ? COLS : TextScreen::kColumns;
       for (int r = 0; r < rows; ++r) {
@@ -258,6 +206,7 @@ class TerminalFrontend final : public Frontend {
   bool colours16_ = false;
   bool closed_ = false;
   bool dirty_ = true;
+  bool resized_ = false;
   uint64_t shown_ = UINT64_MAX;
   std::array<short, 128> pairs_{};
   short nextPair_ = 1;
