@@ -60,7 +60,6 @@ PatientModel::PatientModel(const UnitSettings& s, uint32_t stream, int peakMmHg)
   map_ = s.dia + (s.sys - s.dia) / 3.0;
   widthAbove_ = (s.sys - map_) / std::sqrt(-std::log(kSystolicRatio));
   widthBelow_ = (map_ - s.dia) / std::sqrt(-std::log(kDiastolicRatio));
-  stallAt_ = (s.sys + s.dia) / 2.0;
   phase1_ = 2 * kPi * rng_.Uniform();
   phase2_ = 2 * kPi * rng_.Uniform();
   nextBeat_ = 0.2 + 0.5 * rng_.Uniform();
@@ -122,6 +121,7 @@ void PatientModel::StepCuff(double t) {
       break;
     }
     case Stage::Holding:
+      if (s_.fault == Fault::Stall) break;  // the valve has stuck shut: the pressure stays
       if (t - stageStart_ >= kHold) {
         stage_ = Stage::Deflating;
         stageStart_ = t;
@@ -129,9 +129,7 @@ void PatientModel::StepCuff(double t) {
       break;
     case Stage::Deflating:
       cuff_ -= s_.rate * kFrameSeconds;
-      if (s_.fault == Fault::Stall && cuff_ <= stallAt_) {
-        cuff_ = stallAt_;  // the valve has stuck: the pressure stays
-      } else if (cuff_ <= 0) {
+      if (cuff_ <= 0) {
         cuff_ = 0;
         stage_ = Stage::Empty;
       }

@@ -61,7 +61,6 @@ class PatientModel {
   double map_;
   double widthAbove_;
   double widthBelow_;
-  double stallAt_;
   double phase1_;
   double phase2_;
 

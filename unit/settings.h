@@ -11,7 +11,7 @@ enum class Fault : uint8_t {
   None,
   Timeout,  // the unit never answers
   Status,   // the status reply says it cannot measure
-  Stall,    // the valve sticks: the pressure stops falling halfway between systolic and diastolic
+  Stall,    // the valve sticks shut: the pressure stays at the peak
   Garbage,  // random bytes and stray syncs between frames
   Unplug,   // the line goes away a number of seconds after streaming first starts
 };

@@ -59,8 +59,10 @@ void UnitDevice::Receive(uint8_t byte, uint64_t now) {
   lastHeard_ = now;
   switch (rx_) {
     case Rx::StatusEcho:
+      // The program sends the status back, perhaps after a keep-alive from its timer tick.
+      if (byte == protocol::kKeepAlive) return;
       rx_ = Rx::Idle;
-      if (byte == statusSent_) return;  // the program sends the status back; nothing to do
+      if (byte == statusSent_) return;
       break;
     case Rx::AccessPrefix:
       rx_ = Rx::Idle;
