@@ -106,7 +106,8 @@ TEST(MainMenu, InitialLettersStartTheirItemAtOnce) {
 
 TEST(MainMenu, TheMenuLooksInactiveWhileAnItemRuns) {
   // Salva without a user waits on its message: the main menu column shows a black left half, a
-  // background right half and a double white line at x = 50 and 52.
+  // background right half and a double white line at x = 50 and 52 (where the title screen's
+  // double frame runs too).
   MenuRig rig(std::string(kSkipTitle) + "key s\n");
   ASSERT_EQ(RunMenu(rig), MenuRig::End::ScriptEnded);
   EXPECT_EQ(rig.p().frame.lastItemRun, 2);
@@ -132,7 +133,7 @@ TEST(MainMenu, MovingAloneRunsNothing) {
   EXPECT_FALSE(rig.p().menu.right);
 }
 
-TEST(MainMenu, StartsWithNoUserSelected) {
+TEST(MainMenu, TitleScreenAndStartState) {
   MenuRig rig(kSkipTitle);
   rig.p().StatusFlags = status::WriteProtected;
   ASSERT_EQ(RunMenu(rig), MenuRig::End::ScriptEnded);
@@ -141,6 +142,13 @@ TEST(MainMenu, StartsWithNoUserSelected) {
   EXPECT_EQ(rig.Pixel(100, 1), 15);
   EXPECT_EQ(rig.Pixel(299, 16), 15);
   EXPECT_NE(rig.Pixel(300, 16), 15);
+  // The heart stays XOR-ed in colour 15 over the background 9: colour 6 on its first curve.
+  EXPECT_EQ(rig.Pixel(251, 66), 15 ^ 9);
+  // The prompt is cleared; the version line stands at (200, 29 x 12).
+  EXPECT_EQ(rig.Pixel(200, 36 * 12 + 7), 9);
+  bool versionDrawn = false;
+  for (int x = 200; x < 480; ++x) versionDrawn = versionDrawn || rig.Pixel(x, 29 * 12 + 7) == 15;
+  EXPECT_TRUE(versionDrawn);
 }
 
 TEST(QuitPrompt, AnswerADropsTheUserSelectionAndRestoresTheScreen) {
