@@ -4,7 +4,8 @@
 
 namespace tvx::deluser {
 
-DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code, const ConfirmDeletionFn& confirm) {
+DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
+                              const ConfirmDeletionFn& confirm) {
   DeletionPass pass;
   platform::File f = fs.Open(kUserListFileName, true);
   if (!f.ok()) return pass;

@@ -25,6 +25,7 @@ using ConfirmDeletionFn = std::function<bool(const UserEntry&)>;
 // The rewrite is never left half done: should `confirm` throw (the program is being ended), the
 // user is kept, no further user is asked about, the rest of the list and the header are written
 // and only then the exception goes on.
-DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code, const ConfirmDeletionFn& confirm);
+DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
+                              const ConfirmDeletionFn& confirm);
 
 }  // namespace tvx::deluser

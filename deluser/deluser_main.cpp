@@ -3,11 +3,12 @@
 #include <exception>
 #include <iostream>
 
-#include "platform/host_options.h"
 #include "deluser/deluser.h"
+#include "platform/host_options.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"deluser: removes users, named by their access code, from the user list of measure (USER.NME)"};
+  CLI::App app{
+      "deluser: removes users, named by their access code, from the user list of measure (USER.NME)"};
   tvx::platform::HostOptions options;
   tvx::platform::AddHostOptions(app, options, false);
   CLI11_PARSE(app, argc, argv);

@@ -15,8 +15,8 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cwchar>
 
 #include "platform/host_options.h"
@@ -32,7 +32,7 @@ volatile std::sig_atomic_t gSignalled = 0;
 extern "C" void OnTerminalSignal(int) { gSignalled = 1; }
 
 // PC colour numbers (blue is 1, red 4) to curses colour numbers (red is 1, blue 4).
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 class TerminalFrontend final : public Frontend {

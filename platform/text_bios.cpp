@@ -47,12 +47,14 @@ void TextBios::ScrollUp(int lines, int top, int left, int bottom, int right, uin
 }
 
 void TextBios::WriteText(int row, int col, std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), -1);
+  for (size_t i = 0; i < text.size(); ++i)
+    Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), -1);
   SetCursor(row, col + static_cast<int>(text.size()));
 }
 
 void TextBios::WriteText(int row, int col, std::string_view text, uint8_t attr) {
-  for (size_t i = 0; i < text.size(); ++i) Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
+  for (size_t i = 0; i < text.size(); ++i)
+    Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
   SetCursor(row, col + static_cast<int>(text.size()));
 }
 

@@ -28,7 +28,9 @@ class TextBios {
   void Teletype(uint8_t ch);
   // Scrolls the window up by `lines`, filling with blanks of `attr`; 0 lines blanks it.
   void ScrollUp(int lines, int top, int left, int bottom, int right, uint8_t attr);
-  void Blank(int top, int left, int bottom, int right, uint8_t attr) { ScrollUp(0, top, left, bottom, right, attr); }
+  void Blank(int top, int left, int bottom, int right, uint8_t attr) {
+    ScrollUp(0, top, left, bottom, right, attr);
+  }
 
   // The text from (row, col), keeping the attributes as the system's string output does; the
   // cursor ends after it.

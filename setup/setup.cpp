@@ -80,7 +80,8 @@ class Setup {
     std::array<uint8_t, 3> bytes{};
     const int32_t got = config_.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (got >= 0) {
-      for (int32_t i = 0; i < 3; ++i) settings_[static_cast<size_t>(i)] = i < got ? bytes[static_cast<size_t>(i)] : 0;
+      for (int32_t i = 0; i < 3; ++i)
+        settings_[static_cast<size_t>(i)] = i < got ? bytes[static_cast<size_t>(i)] : 0;
     }
   }
 

@@ -12,7 +12,8 @@ inline constexpr std::string_view kConfigFileName = "Measure.CFG";
 inline constexpr std::array<uint8_t, 4> kDefaultConfig = {'1', '1', '1', 4};
 
 // Screen 1: the notice.
-inline constexpr int kNoticeFrameTop = 2, kNoticeFrameLeft = 16, kNoticeFrameBottom = 23, kNoticeFrameRight = 65;
+inline constexpr int kNoticeFrameTop = 2, kNoticeFrameLeft = 16, kNoticeFrameBottom = 23,
+                     kNoticeFrameRight = 65;
 inline constexpr int kNoticeColumn = 18;
 inline constexpr int kTitleRow = 3;
 inline constexpr int kNoticeFirstRow = 5;

@@ -107,7 +107,8 @@ void ExpectAllFound(const ScriptRun& run, const std::vector<User>& expected) {
   ReadHeader(f, header);
   ASSERT_EQ(header.Count(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    const ChainWalk walk = FollowChain(f, header.Head(CodeBucket(expected[i].code)), header.Count(), expected[i].code);
+    const ChainWalk walk =
+        FollowChain(f, header.Head(CodeBucket(expected[i].code)), header.Count(), expected[i].code);
     EXPECT_EQ(walk.found, i + 1) << expected[i].code;
     EXPECT_EQ(walk.foundEntry.Name(), expected[i].name);
     EXPECT_EQ(walk.foundEntry.DirectoryText(), expected[i].directory);
@@ -121,7 +122,8 @@ void ExpectAllFound(const ScriptRun& run, const std::vector<User>& expected) {
 Bytes ExpectedAfter(const Bytes& before, const std::vector<User>& remaining) {
   Bytes expected = BuildList(remaining, static_cast<uint16_t>(remaining.size()));
   expected.resize(before.size());
-  std::copy(before.begin() + static_cast<std::ptrdiff_t>((remaining.size() + 1) * kUserRecordSize), before.end(),
+  std::copy(before.begin() + static_cast<std::ptrdiff_t>((remaining.size() + 1) * kUserRecordSize),
+            before.end(),
             expected.begin() + static_cast<std::ptrdiff_t>((remaining.size() + 1) * kUserRecordSize));
   return expected;
 }
@@ -150,7 +152,8 @@ TEST(Deluser, DeletingTheOnlyUserLeavesAnAllZeroHeader) {
 TEST(Deluser, CodeCaseDoesNotMatter) {
   const Bytes before = BuildList(kUsers, 1);
   // "abc" deletes "ABC"; "A9" deletes "a9".
-  const ScriptRun run = RunDeluserScript("type abc\nkey Enter\nkey s\nkey s\ntype A9\nkey Enter\nkey s\nkey x\n", &before);
+  const ScriptRun run =
+      RunDeluserScript("type abc\nkey Enter\nkey s\nkey s\ntype A9\nkey Enter\nkey s\nkey x\n", &before);
   EXPECT_EQ(run.status, 0);
   ExpectAllFound(run, {kUsers[1], kUsers[2]});
 }
@@ -240,12 +243,12 @@ TEST(Deluser, StartScreenColours) {
   const auto& s = run.screen();
   EXPECT_EQ(s.at(1, 1).ch, 0xB1);
   EXPECT_EQ(s.at(1, 1).attr, 0x17);
-  EXPECT_EQ(s.at(0, 0).attr, 0x17);     // outer frame
-  EXPECT_EQ(s.at(4, 71).attr, 0x17);    // banner frame
-  EXPECT_EQ(s.at(5, 30).attr, 0x10);    // banner window blank
-  EXPECT_EQ(s.at(3, 20).attr, 0x17);    // banner text
-  EXPECT_EQ(s.at(14, 30).attr, 0x10);   // work window blank
-  EXPECT_EQ(s.at(18, 19).attr, 0x17);   // result line, shading for now
+  EXPECT_EQ(s.at(0, 0).attr, 0x17);    // outer frame
+  EXPECT_EQ(s.at(4, 71).attr, 0x17);   // banner frame
+  EXPECT_EQ(s.at(5, 30).attr, 0x10);   // banner window blank
+  EXPECT_EQ(s.at(3, 20).attr, 0x17);   // banner text
+  EXPECT_EQ(s.at(14, 30).attr, 0x10);  // work window blank
+  EXPECT_EQ(s.at(18, 19).attr, 0x17);  // result line, shading for now
   EXPECT_EQ(s.at(18, 19).ch, 0xB1);
   EXPECT_EQ(s.cursorRow, 13);
   EXPECT_EQ(s.cursorCol, 27);
@@ -254,9 +257,10 @@ TEST(Deluser, StartScreenColours) {
 // The confirmation: the name replaces the label and the typed code (no code, no stray colon).
 TEST(Deluser, ConfirmationScreen) {
   const Bytes before = BuildList(kUsers, 1);
-  const ScriptRun run = RunDeluserScript("type luigi\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
-                                   "key Backspace\ntype 0X\nkey Enter\n",
-                                   &before);
+  const ScriptRun run = RunDeluserScript(
+      "type luigi\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
+      "key Backspace\ntype 0X\nkey Enter\n",
+      &before);
   std::ifstream golden(std::string(TVX_SOURCE_DIR) + "/tests/deluser/golden/confirm.txt");
   EXPECT_EQ(run.screen().ToUtf8(), std::string((std::istreambuf_iterator<char>(golden)), {}));
   EXPECT_EQ(run.Cells(11, 11, 57), std::string(57, ' '));

@@ -44,7 +44,7 @@ struct ScriptRun {
 // Runs setup with `script` on a folder holding `config` (none when null). A script that runs
 // out while setup waits for a key ends it with status 2, leaving the screen as it was then.
 ScriptRun RunSetupScript(const std::string& script, const Bytes* config,
-                   const std::function<void(platform::Host&)>& prepare = nullptr) {
+                         const std::function<void(platform::Host&)>& prepare = nullptr) {
   ScriptRun run;
   run.host = std::make_unique<testing::TestHost>(testing::TestHostOptions{script});
   if (config != nullptr) {
@@ -136,7 +136,8 @@ TEST(Setup, AdapterListWindowAndFrame) {
 }
 
 TEST(Setup, OtherKeysBeepAndChangeNothing) {
-  const ScriptRun run = RunSetupScript("key Space\nkey 5\nkey x\nkey F1\nkey 4\nkey Q\nkey Enter\nkey N\n", &kVgaLqCom2);
+  const ScriptRun run =
+      RunSetupScript("key Space\nkey 5\nkey x\nkey F1\nkey 4\nkey Q\nkey Enter\nkey N\n", &kVgaLqCom2);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.beeps, 5u);
   EXPECT_EQ(run.Config(), kVgaLqCom2);
@@ -185,11 +186,12 @@ TEST(Setup, EscAtTheSaveQuestionRestoresTheMenu) {
   const ScriptRun run = RunSetupScript("key Space\nkey 4\nkey Esc\n", &kVgaLqCom2);
   EXPECT_EQ(run.screen().ToUtf8(), menu.screen().ToUtf8());
   EXPECT_EQ(run.Cells(17, 24, 27), " Digita l'opzione richiesta");
-  EXPECT_EQ(run.Row(18), std::string(17, ' ') + "└" + [] {
-    std::string s;
-    for (int i = 0; i < 45; ++i) s += "─";
-    return s;
-  }() + "┘" + std::string(16, ' '));
+  EXPECT_EQ(
+      run.Row(18), std::string(17, ' ') + "└" + [] {
+        std::string s;
+        for (int i = 0; i < 45; ++i) s += "─";
+        return s;
+      }() + "┘" + std::string(16, ' '));
 
   std::ifstream golden(std::string(TVX_SOURCE_DIR) + "/tests/setup/golden/menu_after_save_esc.txt");
   const std::string expected((std::istreambuf_iterator<char>(golden)), {});
@@ -213,7 +215,7 @@ TEST(Setup, NoticeScreen) {
 
 TEST(Setup, AFailedSaveBeepsAndStillEndsNormally) {
   const ScriptRun run = RunSetupScript("key Space\ntype 12\nkey 4\nkey S\n", &kVgaLqCom2,
-                                 [](platform::Host& h) { h.files().FailChangesFrom(0); });
+                                       [](platform::Host& h) { h.files().FailChangesFrom(0); });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.beeps, 1u);
   EXPECT_EQ(run.Config(), kVgaLqCom2);
