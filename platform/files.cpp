@@ -155,7 +155,7 @@ std::optional<std::string> FileSystem::HostPath(std::string_view dosPath) const 
 
 bool FileSystem::AllowChange() {
   const int64_t n = changes_++;
-  return failFrom_ < 0 || n < failFrom_;
+  return failFrom_ < 0 || n < failFrom_ || (failUntil_ >= 0 && n >= failUntil_);
 }
 
 File FileSystem::Open(std::string_view dosPath, bool forWriting) {

@@ -66,7 +66,15 @@ class FileSystem {
 
   // Test hooks: the n-th change of the disk (0-based: a create, a write, a delete, a directory
   // made) and every later one fails; a drive can be made to look write-protected.
-  void FailChangesFrom(int64_t n) { failFrom_ = n; }
+  void FailChangesFrom(int64_t n) {
+    failFrom_ = n;
+    failUntil_ = -1;
+  }
+  // Only the n-th change fails (a write refused once, a bad sector); the others succeed.
+  void FailOneChange(int64_t n) {
+    failFrom_ = n;
+    failUntil_ = n + 1;
+  }
   int64_t changeCount() const { return changes_; }
   void SetWriteProtected(char letter, bool on);
 
@@ -77,6 +85,7 @@ class FileSystem {
   std::map<char, std::string> drives_;
   std::set<char> protected_;
   int64_t failFrom_ = -1;
+  int64_t failUntil_ = -1;  // first change that succeeds again; -1: none
   int64_t changes_ = 0;
 };
 

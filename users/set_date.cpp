@@ -1,5 +1,7 @@
 // Set Data: the time and date dialogs. They set the program's own clock (the host clock never
 // changes) and, while the measurement in memory is not saved yet, its time stamp.
+#include <algorithm>
+
 #include "screen/edit_field.h"
 #include "users/user_texts.h"
 #include "users/users.h"
@@ -14,16 +16,16 @@ constexpr int16_t kTextX = kOrigin.x + 16;
 constexpr int16_t kTextY = kOrigin.y + 14;
 
 // A run of decimal digits from `i`; nothing when there is none. The value stops growing past
-// 9,999, so a long run can never wrap round into an accepted number.
+// 10,000, so a long run can never wrap round into an accepted number.
 std::optional<uint16_t> ReadNumber(std::string_view text, std::size_t& i) {
   const std::size_t start = i;
-  uint16_t value = 0;
+  uint32_t value = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    if (value <= 9999) value = static_cast<uint16_t>(value * 10 + (text[i] - '0'));
+    value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(text[i] - '0'), 10000);
     ++i;
   }
   if (i == start) return std::nullopt;
-  return value;
+  return static_cast<uint16_t>(value);
 }
 
 bool Expect(std::string_view text, std::size_t& i, char c) {

@@ -72,7 +72,7 @@ void PutWord(RecordBytes& r, std::size_t offset, uint16_t value) {
 
 // ---- Header ----
 
-uint16_t UserListHeader::Count() const { return std::min(RawCount(), MaxUsers); }
+uint16_t UserListHeader::Count() const { return std::min({RawCount(), MaxUsers, heldRecords}); }
 
 uint16_t UserListHeader::Head(uint8_t bucket) const {
   return bucket < kBucketCount ? GetWord(bytes, kHeads + 2u * bucket) : 0;
@@ -234,7 +234,15 @@ bool WriteRecord(platform::File& f, uint16_t n, const RecordBytes& record) {
   return f.Write(record.data(), kUserRecordSize) == static_cast<int32_t>(kUserRecordSize);
 }
 
-bool ReadHeader(platform::File& f, UserListHeader& header) { return ReadRecord(f, 0, header.bytes); }
+bool ReadHeader(platform::File& f, UserListHeader& header) {
+  const bool whole = ReadRecord(f, 0, header.bytes);
+  const int64_t size = f.Size();
+  const int64_t held = size > static_cast<int64_t>(kUserRecordSize)
+                           ? (size - 1) / static_cast<int64_t>(kUserRecordSize)
+                           : 0;
+  header.heldRecords = static_cast<uint16_t>(std::min<int64_t>(held, MaxUsers));
+  return whole;
+}
 bool WriteHeader(platform::File& f, const UserListHeader& header) { return WriteRecord(f, 0, header.bytes); }
 
 bool WriteHeaderWords(platform::File& f, uint16_t lastSelected, uint16_t count) {

@@ -70,8 +70,9 @@ struct UserListHeader {
 
   uint16_t LastSelected() const { return GetWord(bytes, user_layout::kLastSelected); }
   void SetLastSelected(uint16_t n) { PutWord(bytes, user_layout::kLastSelected, n); }
-  // The user count as stored. A list never holds more than 25 users, so a larger word can only
-  // come from a damaged file: Count() reads it as 25 and every loop over the users is bounded.
+  // The user count as stored, and the count the program works with: a list never holds more
+  // than 25 users, nor more than the records its file holds, so a larger word can only come from
+  // a damaged file. Count() bounds it by both, and every loop over the users with it.
   uint16_t RawCount() const { return GetWord(bytes, user_layout::kCount); }
   uint16_t Count() const;
   void SetCount(uint16_t n) { PutWord(bytes, user_layout::kCount, n); }
@@ -80,6 +81,9 @@ struct UserListHeader {
   uint16_t RangeUpper() const { return GetWord(bytes, user_layout::kRangeUpper); }
   uint16_t RangeLower() const { return GetWord(bytes, user_layout::kRangeLower); }
   void SetRange(uint16_t upper, uint16_t lower);
+
+  // User records the file holds, a last one cut short included; set by ReadHeader.
+  uint16_t heldRecords = MaxUsers;
 };
 
 // Records 1 to the count.

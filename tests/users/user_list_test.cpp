@@ -195,7 +195,8 @@ TEST_F(UserListFileTest, ShortFileReadsAsZeros) {
   UserListHeader h;
   EXPECT_FALSE(ReadHeader(f, h));
   EXPECT_EQ(h.LastSelected(), 5);
-  EXPECT_EQ(h.Count(), 9);
+  EXPECT_EQ(h.RawCount(), 9);
+  EXPECT_EQ(h.Count(), 0);  // the file holds no user record at all
   EXPECT_EQ(h.Head(0), 1);
   EXPECT_EQ(h.Head(1), 0);
   UserEntry e;
@@ -203,7 +204,7 @@ TEST_F(UserListFileTest, ShortFileReadsAsZeros) {
   EXPECT_FALSE(ReadEntry(f, 1, e));  // record 1 is not in the file at all
   EXPECT_EQ(e.Name(), std::string(28, '\0'));
   EXPECT_EQ(e.Link(), 0);
-  const ChainWalk w = FollowChain(f, h.Head(0), h.Count(), "A");
+  const ChainWalk w = FollowChain(f, h.Head(0), 9, "A");
   EXPECT_EQ(w.found, 0);
   EXPECT_EQ(w.last, 1);
 }

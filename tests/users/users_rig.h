@@ -1,0 +1,102 @@
+#pragma once
+// A Program on a headless host for the user and storage tests, with helpers to lay out a user
+// list and read files back byte by byte.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/program.h"
+#include "platform/host.h"
+#include "platform/memory_printer.h"
+#include "tests/test_host.h"
+#include "users/user_list.h"
+
+namespace tvx::testing {
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct UsersRig {
+  explicit UsersRig(const std::string& script = "", platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
+    platform::HostParts parts;
+    parts.clock = std::make_unique<platform::VirtualClock>(start);
+    parts.files = std::make_unique<platform::FileSystem>(folder.str());
+    parts.printer = std::make_unique<platform::MemoryPrinter>();
+    parts.script = std::make_unique<platform::Script>();
+    std::string error;
+    parts.script->Parse(script, &error);
+    parts.headless = true;
+    parts.out = &out;
+    parts.events = &events;
+    host = std::make_unique<platform::Host>(std::move(parts));
+    program = std::make_unique<Program>(*host);
+    program->screen.SetDisplayMode(3);
+  }
+
+  enum class End { Returned, ScriptEnded };
+  // Runs `f` until it returns or the script runs out while the program waits for a key.
+  template <typename F>
+  End Run(F&& f) {
+    try {
+      f(*program);
+      return End::Returned;
+    } catch (const platform::HostExit&) {
+      return End::ScriptEnded;
+    }
+  }
+
+  Program& p() { return *program; }
+  platform::FileSystem& fs() { return host->files(); }
+  std::filesystem::path path(const std::string& relative) const { return folder.path() / relative; }
+  std::vector<uint8_t> list() const { return ReadBytes(path("USER.NME")); }
+
+  // Writes USER.NME holding users with these codes, added in this order with correct chains.
+  void WriteUsers(const std::vector<std::string>& codes, uint16_t lastSelected = 0) {
+    platform::File f = OpenUserListFile(fs(), 160, 50);
+    UserListHeader h;
+    std::vector<UserEntry> entries;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const auto n = static_cast<uint16_t>(i + 1);
+      entries.push_back(MakeNewUserEntry("Paziente " + codes[i], codes[i]));
+      const uint8_t b = CodeBucket(codes[i]);
+      if (h.Head(b) == 0) {
+        h.SetHead(b, n);
+      } else {
+        uint16_t k = h.Head(b);
+        while (entries[k - 1].Link() != 0) k = entries[k - 1].Link();
+        entries[k - 1].SetLink(n);
+      }
+    }
+    h.SetCount(static_cast<uint16_t>(codes.size()));
+    h.SetLastSelected(lastSelected);
+    h.SetRange(160, 50);
+    WriteHeader(f, h);
+    for (std::size_t i = 0; i < entries.size(); ++i) WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]);
+  }
+
+  // Makes user n the selected one, as a selection from the list leaves the program.
+  void Select(uint16_t n, uint16_t count) {
+    program->users.CurrentUserNumber = n;
+    program->users.UserCount = count;
+    program->StatusFlags = 0;
+  }
+
+  TestFolder folder;
+  std::ostringstream out;
+  std::ostringstream events;
+  std::unique_ptr<platform::Host> host;
+  std::unique_ptr<Program> program;
+};
+
+}  // namespace tvx::testing
