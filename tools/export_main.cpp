@@ -1,0 +1,323 @@
+// tensiovex-export: the patients' stored values for spreadsheets and record systems. It reads
+// USER.NME, the trend indexes and the measurement files through the program's own readers and
+// never writes them.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "analysis/analysis.h"
+#include "platform/files.h"
+#include "platform/text_screen.h"
+#include "users/measurement_file.h"
+#include "users/trend_index.h"
+#include "users/user_list.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using tvx::platform::File;
+using tvx::platform::FileSystem;
+
+struct Failure {
+  std::string message;
+};
+
+std::string Utf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) tvx::platform::AppendUtf8(out, tvx::platform::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void CsvRow(std::ostream& out, const std::vector<std::string>& fields) {
+  for (size_t i = 0; i < fields.size(); ++i) out << (i ? "," : "") << CsvField(fields[i]);
+  out << "\r\n";
+}
+
+std::vector<uint8_t> ReadWhole(FileSystem& fs, const std::string& dosPath, const std::string& hostPath) {
+  File f = fs.Open(dosPath, false);
+  if (!f.ok()) throw Failure{"cannot open " + hostPath};
+  const int64_t size = f.Size();
+  if (size < 0) throw Failure{"cannot read " + hostPath};
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (f.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != static_cast<int32_t>(bytes.size())) {
+    throw Failure{"cannot read " + hostPath};
+  }
+  return bytes;
+}
+
+struct User {
+  uint16_t number;
+  tvx::UserEntry entry;
+};
+
+class Store {
+ public:
+  // The list is read from its own folder, so --list never takes a drive letter away.
+  Store(FileSystem& fs, const std::string& listHostPath)
+      : fs_(fs),
+        listFs_(Folder(listHostPath)),
+        list_(listHostPath.substr(listHostPath.find_last_of('/') + 1)),
+        listHost_(listHostPath) {}
+
+  std::vector<User> Users() {
+    const std::string& host = listHost_;
+    File f = listFs_.Open(list_, false);
+    if (!f.ok()) throw Failure{"cannot open the user list " + host};
+    tvx::UserListHeader header;
+    if (!tvx::ReadHeader(f, header)) throw Failure{"the user list " + host + " is damaged (no header)"};
+    if (header.RawCount() > tvx::MaxUsers) {
+      std::cerr << "tensiovex-export: warning: " << host << " claims " << header.RawCount()
+                << " users; reading the first 25\n";
+    }
+    std::vector<User> users;
+    for (uint16_t n = 1; n <= header.Count(); ++n) {
+      User u{n, {}};
+      if (!tvx::ReadEntry(f, n, u.entry)) throw Failure{"the user list " + host + " is damaged (user " + std::to_string(n) + " is cut short)"};
+      users.push_back(u);
+    }
+    return users;
+  }
+
+  User Find(const std::string& code) {
+    for (const User& u : Users()) {
+      if (tvx::CodesMatch(code, u.entry.Code())) return u;
+    }
+    throw Failure{"no user has the access code " + code};
+  }
+
+  // The DOS name of one of a user's files: directory, stem, dot, extension.
+  static std::string UserFile(const User& u, const std::string& extension) {
+    std::string path = tvx::UserDirectoryPart(u.entry);
+    tvx::AppendStemTo(path, tvx::MakeFileStem(u.entry.Code()));
+    return path + extension;
+  }
+
+  std::string HostPath(const std::string& dos) const {
+    auto p = fs_.HostPath(dos);
+    return p ? *p : dos + " (drive not mapped: use --drive)";
+  }
+  bool Exists(const std::string& dos) const { return fs_.Exists(dos); }
+
+  // The trend index of a user: nothing when the user has none yet.
+  std::optional<std::vector<tvx::TrendEntry>> Trend(const User& u) {
+    const std::string dos = UserFile(u, "&D");
+    if (!fs_.Exists(dos)) return std::nullopt;
+    const std::vector<uint8_t> bytes = ReadWhole(fs_, dos, HostPath(dos));
+    tvx::TrendIndexHeader header;
+    std::vector<tvx::TrendEntry> entries;
+    if (!tvx::ParseTrendIndex(bytes, header, entries)) throw Failure{"the trend index " + HostPath(dos) + " is damaged"};
+    return entries;
+  }
+
+  FileSystem& fs() { return fs_; }
+
+ private:
+  static std::string Folder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  }
+  FileSystem& fs_;
+  FileSystem listFs_;
+  std::string list_;
+  std::string listHost_;
+};
+
+std::string IsoTime(const tvx::TimeStamp& t) {
+  char s[40];
+  std::snprintf(s, sizeof s, "%04d-%02d-%02dT%02d:%02d", 1900 + t.year, t.month, t.day, t.hour, t.minute);
+  return s;
+}
+
+// The pressure of a raw count in mmHg, floor((raw - zero) x 6 / 5): below the zero offset it is
+// a small negative pressure, not the wrapped 16-bit value the screens never show.
+int MmHg(uint8_t raw, uint8_t zero) {
+  const int v = (static_cast<int>(raw) - zero) * 6;
+  return v >= 0 ? v / 5 : -((-v + 4) / 5);
+}
+
+int ListUsers(Store& store, bool json) {
+  ordered_json rows = ordered_json::array();
+  std::ostringstream csv;
+  CsvRow(csv, {"number", "code", "name", "directory", "range_upper", "range_lower", "measurements"});
+  for (const User& u : store.Users()) {
+    const auto trend = store.Trend(u);
+    const size_t count = trend ? trend->size() : 0;
+    const std::string dir = store.HostPath(tvx::UserDirectoryPart(u.entry));
+    rows.push_back({{"number", u.number},
+                    {"code", Utf8(u.entry.Code())},
+                    {"name", Utf8(u.entry.Name())},
+                    {"directory", dir},
+                    {"range_upper", u.entry.RangeUpper()},
+                    {"range_lower", u.entry.RangeLower()},
+                    {"measurements", count}});
+    CsvRow(csv, {std::to_string(u.number), Utf8(u.entry.Code()), Utf8(u.entry.Name()), dir,
+                 std::to_string(u.entry.RangeUpper()), std::to_string(u.entry.RangeLower()), std::to_string(count)});
+  }
+  std::cout << (json ? rows.dump(2) + "\n" : csv.str());
+  return 0;
+}
+
+int ExportTrend(Store& store, const std::string& code, bool json) {
+  const User u = store.Find(code);
+  const auto trend = store.Trend(u);
+  ordered_json rows = ordered_json::array();
+  std::ostringstream csv;
+  CsvRow(csv, {"number", "measured_at", "systolic", "diastolic", "mean", "pulse_rate", "file", "file_exists"});
+  int missing = 0;
+  for (const tvx::TrendEntry& e : trend ? *trend : std::vector<tvx::TrendEntry>{}) {
+    const std::string dos = Store::UserFile(u, tvx::Base36Extension(e.MeasurementNumber));
+    const bool exists = store.Exists(dos);
+    missing += exists ? 0 : 1;
+    rows.push_back({{"number", e.MeasurementNumber},
+                    {"measured_at", IsoTime(e.MeasuredAt)},
+                    {"systolic", e.Systolic},
+                    {"diastolic", e.Diastolic},
+                    {"mean", e.MeanPressure},
+                    {"pulse_rate", e.PulseRate},
+                    {"file", store.HostPath(dos)},
+                    {"file_exists", exists}});
+    CsvRow(csv, {std::to_string(e.MeasurementNumber), IsoTime(e.MeasuredAt), std::to_string(e.Systolic),
+                 std::to_string(e.Diastolic), std::to_string(e.MeanPressure), std::to_string(e.PulseRate),
+                 store.HostPath(dos), exists ? "yes" : "no"});
+  }
+  std::cout << (json ? rows.dump(2) + "\n" : csv.str());
+  if (missing > 0) {
+    std::cerr << "tensiovex-export: " << missing << " measurement file" << (missing == 1 ? " is" : "s are")
+              << " missing (file_exists = " << (json ? "false" : "no") << ")\n";
+  }
+  return 0;
+}
+
+int ExportRecording(Store& store, const std::string& code, uint16_t number, bool json) {
+  const User u = store.Find(code);
+  const std::string dos = Store::UserFile(u, tvx::Base36Extension(number));
+  const std::string host = store.HostPath(dos);
+  const std::vector<uint8_t> bytes = ReadWhole(store.fs(), dos, host);
+  auto record = std::make_unique<tvx::MeasurementRecord>();
+  const tvx::MeasurementFileStatus status = tvx::ParseMeasurementFile(bytes, *record);
+  if (status != tvx::MeasurementFileStatus::Ok) {
+    throw Failure{"the measurement file " + host + " is damaged: " + std::string(tvx::MeasurementFileStatusText(status))};
+  }
+  const tvx::MeasurementRecord curves = *record;
+  const tvx::AnalysisOutcome outcome = tvx::AnalyseRecalledRecording(*record);
+  const bool ok = outcome == tvx::AnalysisOutcome::Ok;
+  auto phono = [&](size_t i, size_t k) -> std::optional<int> {
+    const size_t at = 3 * i + k;
+    if (at < curves.PhonoCount) return curves.PhonoWave[at];
+    return std::nullopt;
+  };
+  if (json) {
+    ordered_json out;
+    out["file"] = host;
+    out["zero_offset"] = curves.ZeroOffset;
+    out["samples_per_second"] = 48;
+    ordered_json results{{"outcome", std::string(tvx::OutcomeName(outcome))}};
+    if (ok) {
+      results["systolic"] = record->Systolic;
+      results["diastolic"] = record->Diastolic;
+      results["mean"] = record->MeanPressure;
+      results["pulse_rate"] = record->PulseRate;
+    }
+    out["results"] = results;
+    ordered_json samples = ordered_json::array();
+    for (size_t i = 0; i < curves.SampleCount; ++i) {
+      ordered_json ph = ordered_json::array();
+      for (size_t k = 0; k < 3; ++k) {
+        if (auto v = phono(i, k)) ph.push_back(*v);
+      }
+      samples.push_back({{"index", i},
+                         {"time_s", static_cast<double>(i) / 48.0},
+                         {"cuff_mmhg", MmHg(curves.CuffPressure[i], curves.ZeroOffset)},
+                         {"pulse", curves.PulseWave[i]},
+                         {"phono", ph}});
+    }
+    out["samples"] = samples;
+    std::cout << out.dump(2) << "\n";
+  } else {
+    std::cout << "# file," << CsvField(host) << "\r\n# outcome," << tvx::OutcomeName(outcome) << "\r\n";
+    if (ok) {
+      std::cout << "# systolic," << record->Systolic << "\r\n# diastolic," << record->Diastolic << "\r\n# mean,"
+                << record->MeanPressure << "\r\n# pulse_rate," << record->PulseRate << "\r\n";
+    }
+    CsvRow(std::cout, {"index", "time_s", "cuff_mmhg", "pulse", "phono_1", "phono_2", "phono_3"});
+    for (size_t i = 0; i < curves.SampleCount; ++i) {
+      char t[32];
+      std::snprintf(t, sizeof t, "%.4f", static_cast<double>(i) / 48.0);
+      std::vector<std::string> row{std::to_string(i), t, std::to_string(MmHg(curves.CuffPressure[i], curves.ZeroOffset)),
+                                   std::to_string(curves.PulseWave[i])};
+      for (size_t k = 0; k < 3; ++k) {
+        auto v = phono(i, k);
+        row.push_back(v ? std::to_string(*v) : "");
+      }
+      CsvRow(std::cout, row);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"tensiovex-export: the stored users, results and recordings as CSV or JSON (read only)"};
+  app.require_subcommand(1);
+  std::string list = tvx::kUserListFileName;  // in the working folder unless given
+  std::string workdir = ".";
+  std::vector<std::string> drives;
+  app.add_option("--list", list, "the user list (default USER.NME in the working folder)");
+  app.add_option("--workdir", workdir, "the working folder, drive A: (default: the current folder)");
+  app.add_option("--drive", drives, "map a drive letter to a folder, X=FOLDER (repeatable)");
+  bool csv = false, json = false;
+  auto formats = [&](CLI::App* sub) {
+    sub->add_flag("--csv", csv, "comma-separated values (the default)");
+    sub->add_flag("--json", json, "JSON");
+  };
+  CLI::App* users = app.add_subcommand("users", "list the users");
+  formats(users);
+  std::string code;
+  CLI::App* trend = app.add_subcommand("trend", "every stored result of a user");
+  trend->add_option("CODE", code, "the user's access code")->required();
+  formats(trend);
+  uint16_t number = 0;
+  CLI::App* recording = app.add_subcommand("recording", "the curves of one measurement and its analysis");
+  recording->add_option("CODE", code, "the user's access code")->required();
+  recording->add_option("NUMBER", number, "the measurement number (1-1280)")->required()->check(CLI::Range(1, 1280));
+  formats(recording);
+  CLI11_PARSE(app, argc, argv);
+  if (csv && json) {
+    std::cerr << "tensiovex-export: choose --csv or --json, not both\n";
+    return 2;
+  }
+
+  FileSystem fs(workdir);
+  for (const std::string& d : drives) {
+    if (d.size() < 3 || d[1] != '=') {
+      std::cerr << "tensiovex-export: --drive wants X=FOLDER, not " << d << "\n";
+      return 2;
+    }
+    fs.MapDrive(d[0], d.substr(2));
+  }
+  if (list == tvx::kUserListFileName) list = workdir + "/" + list;
+  Store store(fs, list);
+  try {
+    if (*users) return ListUsers(store, json);
+    if (*trend) return ExportTrend(store, code, json);
+    return ExportRecording(store, code, number, json);
+  } catch (const Failure& f) {
+    std::cerr << "tensiovex-export: " << f.message << "\n";
+    return 1;
+  }
+}
