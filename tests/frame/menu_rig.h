@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/program.h"
+#include "measure/serial_factory.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
 #include "tests/test_host.h"
@@ -24,10 +25,15 @@ class ClosableFrontend final : public platform::Frontend {
 };
 
 struct MenuRig {
+  // `com1`: empty for a silent line, "sim[:...]" for the simulated unit.
   explicit MenuRig(const std::string& script, platform::DateTime start = {1991, 3, 5, 10, 0, 0},
-                   uint8_t display = 3) {
+                   uint8_t display = 3, const std::string& com1 = "") {
     platform::HostParts parts;
     parts.clock = std::make_unique<platform::VirtualClock>(start);
+    if (!com1.empty()) {
+      std::string why;
+      parts.com1 = OpenSerialPort(com1, *parts.clock, &why);
+    }
     parts.files = std::make_unique<platform::FileSystem>(folder.str());
     auto printerOwned = std::make_unique<platform::MemoryPrinter>();
     printer = printerOwned.get();
