@@ -34,7 +34,9 @@ bool Expect(std::string_view text, std::size_t& i, char c) {
   return true;
 }
 
-std::string_view UpToEnd(std::string_view text) { return text.substr(0, std::min(text.find('&'), text.size())); }
+std::string_view UpToEnd(std::string_view text) {
+  return text.substr(0, std::min(text.find('&'), text.size()));
+}
 
 std::string TwoDigits(int value) {
   value %= 100;
@@ -111,7 +113,8 @@ bool SetClock(Program& p) {
 bool SetCalendar(Program& p) {
   const platform::DateTime now = p.host.clock().Now();
   // A year from 2000 on shows its last two digits, as the date box does.
-  DrawDialog(p, kDateDialog, 19, TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year - 1900));
+  DrawDialog(p, kDateDialog, 19,
+             TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year - 1900));
   std::array<uint8_t, 11> buffer{};
   const EditResult r = EditFieldAllowEmpty(p.screen, kTextX + 8 * 26, kTextY + 14, buffer.data(), 10);
   const std::string text = FieldText(buffer.data(), buffer.size());

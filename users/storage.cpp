@@ -41,9 +41,7 @@ bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
 
 bool NextMeasurementName(Program& p) {
   TrendIndexOpen opened = TrendIndexOpen::Unavailable;
-  {
-    platform::File index = OpenTrendIndex(p, &opened);
-  }
+  { platform::File index = OpenTrendIndex(p, &opened); }
   // An index that is there but cannot be read must not restart the numbering at 1: that would
   // overwrite measurement 1 and, at the append, the index itself.
   if (opened == TrendIndexOpen::Unavailable || opened == TrendIndexOpen::DriveFailed) return false;
@@ -103,8 +101,8 @@ void RunSave(Program& p) {
     return;
   }
   if (p.StatusFlags & status::DiskUnusable) {
-    ShowBoxAndWait(p, kMessageOrigin, (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox,
-                   3, 29);
+    ShowBoxAndWait(p, kMessageOrigin,
+                   (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox, 3, 29);
     ClearWorkArea(p);
     return;
   }

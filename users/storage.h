@@ -28,11 +28,11 @@ bool AppendTrendEntry(Program& p);
 
 // What opening the trend index found.
 enum class TrendIndexOpen : uint8_t {
-  Opened,       // the file is open; NoTrendData tells whether it holds entries
-  Missing,      // there is no index yet (NoTrendData set)
-  DriveFailed,  // the drive is not ready (or write-protected, when creating): nothing opened
-  Unavailable,  // the index is there but cannot be opened, or no name could be built
-  CreateFailed, // a new index could not be written (reported, StorageWriteFailed set)
+  Opened,        // the file is open; NoTrendData tells whether it holds entries
+  Missing,       // there is no index yet (NoTrendData set)
+  DriveFailed,   // the drive is not ready (or write-protected, when creating): nothing opened
+  Unavailable,   // the index is there but cannot be opened, or no name could be built
+  CreateFailed,  // a new index could not be written (reported, StorageWriteFailed set)
 };
 
 // Opens the index for reading and loads the header and the newest-entry position into

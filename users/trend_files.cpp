@@ -146,7 +146,8 @@ bool AppendTrendEntry(Program& p) {
   // the trend screen reads.
   const TrendPosition where = PositionOfNewest(oldCount);
   std::array<uint8_t, kTrendWindowBufferSize + kTrendRecordSize> buffer{};
-  const auto oldBytes = static_cast<uint32_t>((where.newestIndex + 2) * static_cast<int32_t>(kTrendRecordSize));
+  const auto oldBytes =
+      static_cast<uint32_t>((where.newestIndex + 2) * static_cast<int32_t>(kTrendRecordSize));
   const uint32_t start = TrendWindowOffset(where.lastWindow);
   if (index.Seek(start)) index.Read(buffer.data(), oldBytes);
   TrendEntry::FromRecord(p.record, header.count)
@@ -159,7 +160,8 @@ bool AppendTrendEntry(Program& p) {
   std::array<uint8_t, kTrendRecordSize> headerBytes{};
   header.Encode(headerBytes);
   const bool ok = index.Seek(start) && index.Write(buffer.data(), total) == static_cast<int32_t>(total) &&
-                  index.Seek(0) && index.Write(headerBytes.data(), kTrendRecordSize) == static_cast<int32_t>(kTrendRecordSize);
+                  index.Seek(0) &&
+                  index.Write(headerBytes.data(), kTrendRecordSize) == static_cast<int32_t>(kTrendRecordSize);
   if (!ok) {
     p.screen.PanelOrigin = kStatusOrigin;
     p.users.StorageFlags |= storage::StorageWriteFailed;

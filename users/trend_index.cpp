@@ -89,8 +89,8 @@ TrendEntry TrendEntry::FromRecord(const MeasurementRecord& r, uint16_t number) {
 }
 
 std::span<uint8_t, kTrendRecordSize> TrendWindow::Slot(std::size_t slot) {
-  return std::span<uint8_t, kTrendRecordSize>(bytes.data() + kTrendRecordSize * std::min(slot, kTrendWindowSlots - 1),
-                                              kTrendRecordSize);
+  return std::span<uint8_t, kTrendRecordSize>(
+      bytes.data() + kTrendRecordSize * std::min(slot, kTrendWindowSlots - 1), kTrendRecordSize);
 }
 
 std::span<const uint8_t, kTrendRecordSize> TrendWindow::Slot(std::size_t slot) const {
@@ -120,7 +120,8 @@ bool ReadTrendIndexHeader(platform::File& f, TrendIndexHeader& header) {
   return n >= static_cast<int32_t>(kNewTrendIndexSize);
 }
 
-bool ParseTrendIndex(std::span<const uint8_t> bytes, TrendIndexHeader& header, std::vector<TrendEntry>& entries) {
+bool ParseTrendIndex(std::span<const uint8_t> bytes, TrendIndexHeader& header,
+                     std::vector<TrendEntry>& entries) {
   entries.clear();
   if (bytes.size() < kNewTrendIndexSize) return false;
   TrendRecordBytes first{};
@@ -129,8 +130,8 @@ bool ParseTrendIndex(std::span<const uint8_t> bytes, TrendIndexHeader& header, s
   const std::size_t held = bytes.size() / kTrendRecordSize;  // header slot included
   const std::size_t n = std::min<std::size_t>(header.count, held == 0 ? 0 : held - 1);
   for (std::size_t k = 1; k <= n; ++k) {
-    entries.push_back(TrendEntry::Decode(std::span<const uint8_t, kTrendRecordSize>(bytes.data() + kTrendRecordSize * k,
-                                                                                  kTrendRecordSize)));
+    entries.push_back(TrendEntry::Decode(
+        std::span<const uint8_t, kTrendRecordSize>(bytes.data() + kTrendRecordSize * k, kTrendRecordSize)));
   }
   return n == header.count;
 }

@@ -94,6 +94,7 @@ bool ReadTrendIndexHeader(platform::File& f, TrendIndexHeader& header);
 
 // A whole index held in memory (for tools): the header and entries 1 to the count that the bytes
 // hold. False when the bytes are too short for the header or for the count.
-bool ParseTrendIndex(std::span<const uint8_t> bytes, TrendIndexHeader& header, std::vector<TrendEntry>& entries);
+bool ParseTrendIndex(std::span<const uint8_t> bytes, TrendIndexHeader& header,
+                     std::vector<TrendEntry>& entries);
 
 }  // namespace tvx

@@ -155,7 +155,8 @@ void EnsureDirectories(Program& p) {
   std::size_t end = path.find('\\');
   if (end == std::string::npos) return;
   // Each component followed by a separator is a directory; the last component is the file.
-  for (std::size_t next = path.find('\\', end + 1); next != std::string::npos; next = path.find('\\', next + 1)) {
+  for (std::size_t next = path.find('\\', end + 1); next != std::string::npos;
+       next = path.find('\\', next + 1)) {
     const std::string directory = path.substr(0, next);
     if (!fs.IsDirectory(directory) && !fs.MakeDirectory(directory)) {
       // Any other failure is reported by the open or create that follows.

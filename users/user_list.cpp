@@ -75,11 +75,11 @@ void PutWord(RecordBytes& r, std::size_t offset, uint16_t value) {
 uint16_t UserListHeader::Count() const { return std::min({RawCount(), MaxUsers, heldRecords}); }
 
 uint16_t UserListHeader::Head(uint8_t bucket) const {
-  return bucket < kBucketCount ? GetWord(bytes, kHeads + 2u * bucket) : 0;
+  return bucket < kBucketCount ? GetWord(bytes, kHeads + std::size_t{2} * bucket) : 0;
 }
 
 void UserListHeader::SetHead(uint8_t bucket, uint16_t n) {
-  if (bucket < kBucketCount) PutWord(bytes, kHeads + 2u * bucket, n);
+  if (bucket < kBucketCount) PutWord(bytes, kHeads + std::size_t{2} * bucket, n);
 }
 
 void UserListHeader::SetRange(uint16_t upper, uint16_t lower) {
@@ -104,8 +104,7 @@ void UserEntry::SetCode(std::string_view code) {
 std::array<uint8_t, 27> UserEntry::DirectoryBytes() const {
   std::array<uint8_t, 27> text{};
   std::copy_n(bytes.begin() + kDirectoryFirst, kDirectoryFirstSize, text.begin());
-  std::copy_n(bytes.begin() + kDirectorySecond, kDirectorySecondSize,
-              text.begin() + kDirectoryFirstSize);
+  std::copy_n(bytes.begin() + kDirectorySecond, kDirectorySecondSize, text.begin() + kDirectoryFirstSize);
   return text;
 }
 
@@ -118,8 +117,7 @@ void UserEntry::SetDirectoryText(std::string_view directory) {
   std::array<uint8_t, 27> text{};
   PutFieldText(text.data(), text.size(), directory, kDirectoryLength);
   std::copy_n(text.begin(), kDirectoryFirstSize, bytes.begin() + kDirectoryFirst);
-  std::copy_n(text.begin() + kDirectoryFirstSize, kDirectorySecondSize,
-              bytes.begin() + kDirectorySecond);
+  std::copy_n(text.begin() + kDirectoryFirstSize, kDirectorySecondSize, bytes.begin() + kDirectorySecond);
 }
 
 void UserEntry::SetRange(uint16_t upper, uint16_t lower) {
@@ -237,9 +235,8 @@ bool WriteRecord(platform::File& f, uint16_t n, const RecordBytes& record) {
 bool ReadHeader(platform::File& f, UserListHeader& header) {
   const bool whole = ReadRecord(f, 0, header.bytes);
   const int64_t size = f.Size();
-  const int64_t held = size > static_cast<int64_t>(kUserRecordSize)
-                           ? (size - 1) / static_cast<int64_t>(kUserRecordSize)
-                           : 0;
+  const int64_t held =
+      size > static_cast<int64_t>(kUserRecordSize) ? (size - 1) / static_cast<int64_t>(kUserRecordSize) : 0;
   header.heldRecords = static_cast<uint16_t>(std::min<int64_t>(held, MaxUsers));
   return whole;
 }
@@ -252,7 +249,9 @@ bool WriteHeaderWords(platform::File& f, uint16_t lastSelected, uint16_t count) 
 }
 
 bool ReadEntry(platform::File& f, uint16_t n, UserEntry& entry) { return ReadRecord(f, n, entry.bytes); }
-bool WriteEntry(platform::File& f, uint16_t n, const UserEntry& entry) { return WriteRecord(f, n, entry.bytes); }
+bool WriteEntry(platform::File& f, uint16_t n, const UserEntry& entry) {
+  return WriteRecord(f, n, entry.bytes);
+}
 
 ChainWalk FollowChain(platform::File& f, uint16_t head, uint16_t count, std::string_view code) {
   ChainWalk walk;

@@ -24,7 +24,9 @@ struct ListView {
 
   uint16_t lastPage() const { return static_cast<uint16_t>((count - 1u) / kRowsPerPage); }
   uint16_t first() const { return static_cast<uint16_t>(page * kRowsPerPage + 1u); }
-  uint16_t rows() const { return static_cast<uint16_t>(std::min<uint16_t>(kRowsPerPage, count - first() + 1u)); }
+  uint16_t rows() const {
+    return static_cast<uint16_t>(std::min<uint16_t>(kRowsPerPage, count - first() + 1u));
+  }
 };
 
 void DrawPage(Program& p, ListView& v) {
@@ -63,7 +65,8 @@ bool ConfirmByCode(Program& p, ListView& v, uint16_t n) {
   UserEntry entry;
   ReadUserEntry(p, v.list, n, entry);
   for (;;) {
-    const std::optional<std::string> code = AskCode(p, kCodeDialog, kListCodeOrigin, static_cast<uint8_t>(kCodeLength));
+    const std::optional<std::string> code =
+        AskCode(p, kCodeDialog, kListCodeOrigin, static_cast<uint8_t>(kCodeLength));
     if (!code) {
       // The wrong-code count is kept: Esc does not give three fresh tries.
       p.users.CurrentUserNumber = remembered;

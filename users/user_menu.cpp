@@ -42,7 +42,8 @@ void HighlightCell(Screen& s, int16_t x, int16_t y) {
 // The field's underline, one row below the character cells (the field cursor uses row 12).
 void Underline(Screen& s, int16_t x, int16_t y) {
   s.CurrentColour = 15;
-  s.DrawLine(x, static_cast<int16_t>(y + 13), static_cast<int16_t>(x + kUnderlineLength - 1), static_cast<int16_t>(y + 13));
+  s.DrawLine(x, static_cast<int16_t>(y + 13), static_cast<int16_t>(x + kUnderlineLength - 1),
+             static_cast<int16_t>(y + 13));
 }
 
 // The text of an editor buffer, up to its '&'.
@@ -59,9 +60,7 @@ void ClearDialogArea(Program& p) {
 
 void DrawHint(Program& p) { DrawText(p.screen, kHintLine, kHintPos.x, kHintPos.y); }
 
-void ClearHint(Program& p) {
-  ClearArea(p.screen, kHintPos.x, kHintPos.y, TextWidth(kHintLine), 14);
-}
+void ClearHint(Program& p) { ClearArea(p.screen, kHintPos.x, kHintPos.y, TextWidth(kHintLine), 14); }
 
 void Input(Program& p) {
   p.users.StorageFlags &= static_cast<uint8_t>(~storage::UserLimitReached);
@@ -111,10 +110,20 @@ void RunUserMenu(Program& p) {
       ShowHelp(p);
     }
     switch (Lower(code)) {
-      case 'i': m.pending = 0; m.enter = true; break;
-      case 'l': m.pending = 1; m.enter = true; break;
-      case 's': m.pending = 2; m.enter = true; break;
-      default: break;
+      case 'i':
+        m.pending = 0;
+        m.enter = true;
+        break;
+      case 'l':
+        m.pending = 1;
+        m.enter = true;
+        break;
+      case 's':
+        m.pending = 2;
+        m.enter = true;
+        break;
+      default:
+        break;
     }
     m.scanCode = 0;
     if (m.pending != m.current) {
@@ -128,9 +137,15 @@ void RunUserMenu(Program& p) {
     ClearDialogArea(p);
     const MenuInput saved = m;
     switch (m.current) {
-      case 0: Input(p); break;
-      case 1: UserListScreen(p); break;
-      default: SetData(p); break;
+      case 0:
+        Input(p);
+        break;
+      case 1:
+        UserListScreen(p);
+        break;
+      default:
+        SetData(p);
+        break;
     }
     m = saved;
     DrawHint(p);
@@ -198,7 +213,8 @@ void DirectoryDialog(Program& p, UserEntry& entry) {
   for (;;) {
     ClearArea(s, dirX, dirY, kUnderlineLength, 13);
     buffer.fill(0);
-    if (EditField(s, dirX, dirY, buffer.data(), static_cast<uint8_t>(kDirectoryLength)) == EditResult::Cancelled) {
+    if (EditField(s, dirX, dirY, buffer.data(), static_cast<uint8_t>(kDirectoryLength)) ==
+        EditResult::Cancelled) {
       p.CurrentPath = old;
       return;
     }

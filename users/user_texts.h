@@ -11,21 +11,38 @@ inline constexpr std::string_view kHintLine = "   \"ESC\" -- Ritorno alla scherm
 inline constexpr std::string_view kConfirmLine = "Confermi ? (S/N) S        &";
 inline constexpr std::string_view kNamePrefix = " Name : ";
 
-inline constexpr TextBlock kCodeDialog{29, 3, "Digita il codice di accesso.&                            &Codice :                         (0-9 o A-Z)&"};
-inline constexpr TextBlock kNameDialog{29, 3, "Selezione dell'utente      &                            &   Nome   :                 &"};
-inline constexpr TextBlock kDirectoryDialog{41, 5, "La directory attualmente in uso &per questo utente e'      &&&La vuoi cambiare ? (S/N) N    &"};
-inline constexpr TextBlock kUserLimitBox{45, 4, "Input Vietato! Gli utenti sono gia' 25!&Tensiovex Versione 2.20  (Italian) &Il programma gestisce fino a 25 utenti&Premete un tasto ! &"};
+inline constexpr TextBlock kCodeDialog{29, 3,
+                                       "Digita il codice di accesso.&                            &Codice :   "
+                                       "                      (0-9 o A-Z)&"};
+inline constexpr TextBlock kNameDialog{
+    29, 3, "Selezione dell'utente      &                            &   Nome   :                 &"};
+inline constexpr TextBlock kDirectoryDialog{
+    41, 5, "La directory attualmente in uso &per questo utente e'      &&&La vuoi cambiare ? (S/N) N    &"};
+inline constexpr TextBlock kUserLimitBox{
+    45, 4,
+    "Input Vietato! Gli utenti sono gia' 25!&Tensiovex Versione 2.20  (Italian) &Il programma gestisce fino "
+    "a 25 utenti&Premete un tasto ! &"};
 inline constexpr TextBlock kWrongCodeBox{28, 2, "Codice ignoto!  Riprova!   &Un tasto per proseguire.   &"};
-inline constexpr TextBlock kDriveErrorBox{29, 3, "ERRORE! DISCO non pronto.   &                            &Premete un tasto!           &"};
-inline constexpr TextBlock kWriteProtectedBox{29, 3, "ERRORE! Protezione scrittura&                            &su disco. Premete un tasto! &"};
+inline constexpr TextBlock kDriveErrorBox{
+    29, 3, "ERRORE! DISCO non pronto.   &                            &Premete un tasto!           &"};
+inline constexpr TextBlock kWriteProtectedBox{
+    29, 3, "ERRORE! Protezione scrittura&                            &su disco. Premete un tasto! &"};
 inline constexpr TextBlock kTimeDialog{18, 4, "Sono le ore      &Nuovo orario:    &&\"ESC\" per proseguire&"};
-inline constexpr TextBlock kDateDialog{28, 4, "La data attuale e'        &La nuova data (mm-gg-aa):  &&\"ESC\" per proseguire       &"};
+inline constexpr TextBlock kDateDialog{
+    28, 4, "La data attuale e'        &La nuova data (mm-gg-aa):  &&\"ESC\" per proseguire       &"};
 
-inline constexpr TextBlock kNoUserBox{44, 3, "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};
-inline constexpr TextBlock kAlreadySavedBox{29, 3, "  Dati gia' salvati.       &                            &Premete un tasto ! &"};
-inline constexpr TextBlock kNothingToSaveBox{29, 3, "Nessun dato da salvare !!!&                          &Premete un tasto ! &"};
-inline constexpr TextBlock kSaveQuestionBox{35, 3, "Siete sicuri che l'utente scelto e&la data/ora di sistema siano quelli& corretti ? (S/N)                  &"};
-inline constexpr TextBlock kUsageLimitBox{39, 4, "E' stato raggiunto il limite d'uso.&Crea una nuova directory&o usa un altro disco per salvare&la prossima misura.&"};
+inline constexpr TextBlock kNoUserBox{
+    44, 3, "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};
+inline constexpr TextBlock kAlreadySavedBox{
+    29, 3, "  Dati gia' salvati.       &                            &Premete un tasto ! &"};
+inline constexpr TextBlock kNothingToSaveBox{
+    29, 3, "Nessun dato da salvare !!!&                          &Premete un tasto ! &"};
+inline constexpr TextBlock kSaveQuestionBox{35, 3,
+                                            "Siete sicuri che l'utente scelto e&la data/ora di sistema siano "
+                                            "quelli& corretti ? (S/N)                  &"};
+inline constexpr TextBlock kUsageLimitBox{39, 4,
+                                          "E' stato raggiunto il limite d'uso.&Crea una nuova directory&o "
+                                          "usa un altro disco per salvare&la prossima misura.&"};
 inline constexpr std::string_view kSaving = "  Salvataggio in corso.&";
 inline constexpr std::string_view kSaved = "  Salvataggio O.K.&";
 inline constexpr std::string_view kDiskFailure = "Errore ! Disco pieno o difettoso&";

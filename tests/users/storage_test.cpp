@@ -1,10 +1,11 @@
 // Salva end to end on a headless program: the measurement files and the trend index byte by
 // byte, the windows of 84 entries, the 1,280 limit, the messages, and saves that fail part-way.
+#include "users/storage.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/users/users_rig.h"
 #include "users/measurement_file.h"
-#include "users/storage.h"
 #include "users/users.h"
 
 namespace tvx {
@@ -56,7 +57,9 @@ struct SaveRig : UsersRig {
     p().StatusFlags = status::MeasurementValid | status::MeasurementUnsaved;
   }
   std::filesystem::path dir() const { return path("PAZ/ROSSI"); }
-  std::filesystem::path file(const std::string& ext) const { return dir() / (std::string(kStem) + "." + ext); }
+  std::filesystem::path file(const std::string& ext) const {
+    return dir() / (std::string(kStem) + "." + ext);
+  }
   std::vector<uint8_t> index() const { return ReadBytes(file("&D")); }
   bool unsaved() { return p().StatusFlags & status::MeasurementUnsaved; }
   End Save() {
@@ -64,7 +67,9 @@ struct SaveRig : UsersRig {
   }
 };
 
-uint16_t Word(const std::vector<uint8_t>& b, std::size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t Word(const std::vector<uint8_t>& b, std::size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 // An index of `count` entries, as earlier saves would have left it.
 void WriteIndex(const std::filesystem::path& path, uint16_t count) {
@@ -85,8 +90,8 @@ TEST(Save, FirstSaveCreatesTheIndexAndMeasurementOne) {
   EXPECT_FALSE(rig.unsaved());
   EXPECT_TRUE(rig.p().StatusFlags & status::MeasurementValid);
   // Index: the header with the first measurement's extremes, then entry 1.
-  const std::vector<uint8_t> expected = {1,  0, 120, 0, 80, 0, 72, 0, 72, 0, 0, 0, 0, 0, 0,  //
-                                         120, 0, 80, 0, 93, 0, 72, 0, 91, 3, 5, 10, 1, 1, 0};
+  const std::vector<uint8_t> expected = {1,   0, 120, 0, 80, 0, 72, 0, 72, 0, 0, 0,  0, 0, 0,  //
+                                         120, 0, 80,  0, 93, 0, 72, 0, 91, 3, 5, 10, 1, 1, 0};
   EXPECT_EQ(rig.index(), expected);
   EXPECT_EQ(ReadBytes(rig.file("01")), SerialiseMeasurementFile(rig.p().record));
   EXPECT_EQ(rig.p().users.MeasurementNumber, 1);
@@ -112,7 +117,7 @@ TEST(Save, TheEightyFourthAndEightyFifthEntries) {
   const std::vector<uint8_t> b = rig.index();
   ASSERT_EQ(b.size(), 15u * 86u);
   EXPECT_EQ(Word(b, 0), 85);
-  EXPECT_EQ(Word(b, 1260 + 13), 84);  // entry 84 completes window 0
+  EXPECT_EQ(Word(b, 1260 + 13), 84);     // entry 84 completes window 0
   EXPECT_EQ(Word(b, 85 * 15 + 13), 85);  // entry 85 opens window 1
   EXPECT_EQ(Word(b, 85 * 15), 125);
   EXPECT_TRUE(std::filesystem::exists(rig.file("2C")));  // 84 = 2 * 36 + 12
@@ -170,13 +175,16 @@ TEST(Save, RefusalsStoreNothing) {
     bool writeProtected;
     const char* directory;
   } cases[] = {
-      {"no user selected", status::NoUserSelected | status::MeasurementUnsaved, "key Space\n", false, nullptr},
+      {"no user selected", status::NoUserSelected | status::MeasurementUnsaved, "key Space\n", false,
+       nullptr},
       {"already saved", status::MeasurementValid, "key Space\n", false, nullptr},
       {"nothing to save", 0, "key Space\n", false, nullptr},
-      {"answer other than S", status::MeasurementValid | status::MeasurementUnsaved, "key n\n", false, nullptr},
-      {"write-protected drive", status::MeasurementValid | status::MeasurementUnsaved, "key S\nkey Space\n", true,
+      {"answer other than S", status::MeasurementValid | status::MeasurementUnsaved, "key n\n", false,
        nullptr},
-      {"drive not ready", status::MeasurementValid | status::MeasurementUnsaved, "key S\nkey Space\n", false, "Q:\\X"},
+      {"write-protected drive", status::MeasurementValid | status::MeasurementUnsaved, "key S\nkey Space\n",
+       true, nullptr},
+      {"drive not ready", status::MeasurementValid | status::MeasurementUnsaved, "key S\nkey Space\n", false,
+       "Q:\\X"},
   };
   for (const Case& c : cases) {
     SaveRig rig(c.script);
@@ -190,7 +198,8 @@ TEST(Save, RefusalsStoreNothing) {
     rig.fs().SetWriteProtected('A', c.writeProtected);
     rig.p().StatusFlags = c.flags;
     ASSERT_EQ(rig.Save(), UsersRig::End::Returned) << c.what;
-    EXPECT_EQ(rig.p().StatusFlags & status::MeasurementUnsaved, c.flags & status::MeasurementUnsaved) << c.what;
+    EXPECT_EQ(rig.p().StatusFlags & status::MeasurementUnsaved, c.flags & status::MeasurementUnsaved)
+        << c.what;
     EXPECT_FALSE(std::filesystem::exists(rig.file("&D"))) << c.what;
     EXPECT_FALSE(std::filesystem::exists(rig.file("01"))) << c.what;
   }
@@ -228,8 +237,9 @@ void CheckFailures(uint16_t earlier, bool failFromThenOn, bool withTable) {
   const std::string number = Base36Extension(static_cast<uint16_t>(earlier + 1));
   int failedSaves = 0;
   for (int64_t k = 0; k < changes; ++k) {
-    SCOPED_TRACE(::testing::Message() << "earlier " << earlier << ", change " << k << (failFromThenOn ? " on" : " only")
-                                      << (withTable ? ", with table" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << "earlier " << earlier << ", change " << k << (failFromThenOn ? " on" : " only")
+                 << (withTable ? ", with table" : ""));
     // One failure report when one change fails; at most one per file when all fail from then on.
     SaveRig rig(failFromThenOn ? "key s\nkey Space\nkey Space\nkey Space\n" : "key s\nkey Space\nkey s\n");
     prepare(rig);
@@ -243,7 +253,8 @@ void CheckFailures(uint16_t earlier, bool failFromThenOn, bool withTable) {
     ASSERT_EQ(rig.Save(), UsersRig::End::Returned);
     EXPECT_TRUE(rig.p().StatusFlags & status::MeasurementValid);
     const std::vector<uint8_t> whole = SerialiseMeasurementFile(rig.p().record);
-    const std::vector<uint8_t> after = std::filesystem::exists(rig.file("&D")) ? rig.index() : std::vector<uint8_t>{};
+    const std::vector<uint8_t> after =
+        std::filesystem::exists(rig.file("&D")) ? rig.index() : std::vector<uint8_t>{};
     if (!rig.unsaved()) {
       // A change the save could do without (a directory the table wanted, say).
       EXPECT_EQ(ReadBytes(rig.file(number)), whole);
@@ -253,7 +264,9 @@ void CheckFailures(uint16_t earlier, bool failFromThenOn, bool withTable) {
     ++failedSaves;
     if (earlier > 0) {
       ASSERT_GE(after.size(), before.size());
-      EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size())), before);
+      EXPECT_EQ(
+          std::vector<uint8_t>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size())),
+          before);
     } else if (!after.empty()) {
       EXPECT_EQ(Word(after, 0), 0);  // a new, empty index at most
     }
@@ -343,8 +356,8 @@ TEST(UserPaths, BuiltFromTheEntryAndCreatedLevelByLevel) {
     const char* path;
   } cases[] = {
       {"A:\\PAZ\\ROSSI", "AB", "A:\\PAZ\\ROSSI\\LQ.&D"},
-      {"A", "AB", "A:LQ.&D"},                                // a bare drive letter
-      {"A:\\PAZ ROSSI", "AB", "A:\\PAZ\\LQ.&D"},             // cut at the blank
+      {"A", "AB", "A:LQ.&D"},                                         // a bare drive letter
+      {"A:\\PAZ ROSSI", "AB", "A:\\PAZ\\LQ.&D"},                      // cut at the blank
       {"A:\\UNO\\DUE\\", "ABCDEFGHI", "A:\\UNO\\DUE\\LQV05AFK.P&D"},  // the ninth character after the dot
   };
   for (const Case& c : cases) {

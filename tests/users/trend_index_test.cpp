@@ -46,7 +46,7 @@ TEST(TrendIndexFormat, NewestEntryPosition) {
     uint16_t count;
     uint8_t window;
     int16_t index;
-  } cases[] = {{0, 0, -1},  {1, 0, 0},     {84, 0, 83},   {85, 1, 0},
+  } cases[] = {{0, 0, -1},   {1, 0, 0},      {84, 0, 83},    {85, 1, 0},
                {168, 1, 83}, {1280, 15, 19}, {65535, 15, 19}};  // a damaged count stays in 8 bits
   for (const Case& c : cases) {
     const TrendPosition p = PositionOfNewest(c.count);
@@ -60,8 +60,10 @@ TEST(TrendIndexFormat, NewestEntryPosition) {
 TEST(TrendIndexFormat, WholeIndexParsed) {
   std::vector<uint8_t> bytes(15 * 3, 0);
   TrendIndexHeader{2, 130, 70, 90, 60}.Encode(std::span<uint8_t, 15>(bytes.data(), 15));
-  TrendEntry{120, 80, 93, 72, TimeStamp{91, 3, 5, 10, 0}, 1}.Encode(std::span<uint8_t, 15>(bytes.data() + 15, 15));
-  TrendEntry{130, 70, 90, 90, TimeStamp{91, 3, 6, 10, 0}, 2}.Encode(std::span<uint8_t, 15>(bytes.data() + 30, 15));
+  TrendEntry{120, 80, 93, 72, TimeStamp{91, 3, 5, 10, 0}, 1}.Encode(
+      std::span<uint8_t, 15>(bytes.data() + 15, 15));
+  TrendEntry{130, 70, 90, 90, TimeStamp{91, 3, 6, 10, 0}, 2}.Encode(
+      std::span<uint8_t, 15>(bytes.data() + 30, 15));
   TrendIndexHeader h;
   std::vector<TrendEntry> entries;
   ASSERT_TRUE(ParseTrendIndex(bytes, h, entries));

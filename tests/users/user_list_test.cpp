@@ -27,9 +27,8 @@ TEST(UserListCodes, ValidateCode) {
   struct Case {
     const char* code;
     bool ok;
-  } cases[] = {{"A", true},          {"abc123", true},     {"123456789", true}, {"", false},
-               {"1234567890", false}, {"AB C", false},     {"A-1", false},      {"\xe8", false},
-               {"a\\b", false},       {"Zz9", true}};
+  } cases[] = {{"A", true},     {"abc123", true}, {"123456789", true}, {"", false},     {"1234567890", false},
+               {"AB C", false}, {"A-1", false},   {"\xe8", false},     {"a\\b", false}, {"Zz9", true}};
   for (const Case& c : cases) EXPECT_EQ(ValidateCode(c.code), c.ok) << c.code;
 }
 
@@ -46,10 +45,10 @@ TEST(UserListCodes, CodesMatch) {
       {"A1&", "K1&", false},      // same bucket, different code
       {"A-B&", "AB&", true},      // characters other than letters and digits are skipped
       {"ABC", "abc&", true},      // the end of the view ends a text like '&'
-      {"AB&", "A B&", true},
-      {"1&", "B&", false},
+      {"AB&", "A B&", true},     {"1&", "B&", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(CodesMatch(c.entered, c.stored), c.match) << c.entered << " " << c.stored;
+  for (const Case& c : cases)
+    EXPECT_EQ(CodesMatch(c.entered, c.stored), c.match) << c.entered << " " << c.stored;
 }
 
 TEST(UserListCodes, CodeBucket) {
@@ -75,7 +74,8 @@ TEST(UserListCodes, FileStemIsTheFixedSubstitution) {
   EXPECT_EQ(MakeFileStem("..\\A/B&"), MakeFileStem("AB"));
   // One-to-one: 36 single-symbol codes give 36 different stems.
   std::set<std::string> stems;
-  for (char c : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) stems.insert(MakeFileStem(std::string(1, c)));
+  for (char c : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+    stems.insert(MakeFileStem(std::string(1, c)));
   EXPECT_EQ(stems.size(), 36u);
 }
 
@@ -89,7 +89,7 @@ TEST(UserListNames, DirectoryPartAndStem) {
       {"C:", "C:"},                  // already ends in ':'
       {"C:\\DATI\\", "C:\\DATI\\"},  // already ends in '\'
       {"C:\\DATI", "C:\\DATI\\"},
-      {"C:\\MIA CARTELLA", "C:\\MIA\\"},  // cut at the blank
+      {"C:\\MIA CARTELLA", "C:\\MIA\\"},                                 // cut at the blank
       {"C:\\A2345678901234567890123", "C:\\A2345678901234567890123\\"},  // 26 characters
   };
   for (const Case& c : cases) {

@@ -18,7 +18,8 @@ std::string InputKeys(const std::string& code, const std::string& name = "") {
 }
 
 TEST(UserInput, AddsUsersWithChainsAndSelectsByCode) {
-  UsersRig rig(InputKeys("rossi", "Mario Rossi") + InputKeys("R2", "Anna Riva") + InputKeys("ROSSI") + "key Esc\n");
+  UsersRig rig(InputKeys("rossi", "Mario Rossi") + InputKeys("R2", "Anna Riva") + InputKeys("ROSSI") +
+               "key Esc\n");
   Program& p = rig.p();
   p.StatusFlags = status::NoUserSelected | status::MeasurementValid | status::MeasurementUnsaved;
   ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
@@ -80,7 +81,8 @@ TEST(UserInput, CancelledNameLeavesTheFileAsItWas) {
 
 TEST(UserInput, TwentyFiveUsersAndNoMore) {
   std::vector<std::string> codes;
-  for (int i = 0; i < 24; ++i) codes.push_back(std::string(1, static_cast<char>('A' + i % 3)) + std::to_string(i));
+  for (int i = 0; i < 24; ++i)
+    codes.push_back(std::string(1, static_cast<char>('A' + i % 3)) + std::to_string(i));
   // The 25th is added; a 26th new code is refused even in an empty bucket (Z): the 25-user box
   // waits for its key when the script ends.
   UsersRig rig(InputKeys("N25", "Venticinque") + "key I\ntype Z9\nkey Enter\nkey S\n");
@@ -153,7 +155,8 @@ TEST(DirectoryDialog, DriveNotReadyAsksAgainAndEscKeepsTheOldDirectory) {
 uint16_t ChosenInList(uint16_t count, const std::string& moves, uint16_t expected) {
   std::vector<std::string> codes;
   for (uint16_t i = 1; i <= count; ++i) codes.push_back("U" + std::to_string(i));
-  UsersRig rig("key L\n" + moves + "key Enter\ntype U" + std::to_string(expected) + "\nkey Enter\nkey S\nkey Esc\n");
+  UsersRig rig("key L\n" + moves + "key Enter\ntype U" + std::to_string(expected) +
+               "\nkey Enter\nkey S\nkey Esc\n");
   rig.WriteUsers(codes);
   if (rig.Run([](Program& q) { RunUserMenu(q); }) != UsersRig::End::Returned) return 0;
   // The header keeps the selection.
@@ -200,9 +203,9 @@ TEST(UserList, WrongCodesAreCountedToThree) {
   rig.p().StatusFlags = status::NoUserSelected;
   const uint64_t beeps = rig.host->beepCount();
   ASSERT_EQ(rig.Run([](Program& q) {
-              OpenUserList(q);
-              RunUserMenu(q);
-            }),
+    OpenUserList(q);
+    RunUserMenu(q);
+  }),
             UsersRig::End::Returned);
   EXPECT_EQ(rig.host->beepCount(), beeps + 3);
   EXPECT_EQ(rig.p().users.WrongCodeCount, 0);
@@ -230,9 +233,9 @@ TEST(SetData, EntriesAndTheirLimits) {
   struct Case {
     const char* text;
     bool ok;
-  } clock[] = {{"23:59", true}, {"0:0", true}, {"24:00", false}, {"12:60", false}, {"12", false},
+  } clock[] = {{"23:59", true}, {"0:0", true},  {"24:00", false},  {"12:60", false},   {"12", false},
                {":30", false},  {"12:", false}, {"7:05xyz", true}, {"65536:00", false}},
-    date[] = {{"12-31-99", true}, {"1-1-80", true},   {"13-01-91", false}, {"12-32-91", false},
+    date[] = {{"12-31-99", true},   {"1-1-80", true},    {"13-01-91", false},  {"12-32-91", false},
               {"12-31-100", false}, {"12/31/91", false}, {"03-05-91 x", true}, {"3-5", false}};
   for (const Case& c : clock) EXPECT_EQ(ParseClockEntry(c.text).has_value(), c.ok) << c.text;
   for (const Case& c : date) EXPECT_EQ(ParseCalendarEntry(c.text).has_value(), c.ok) << c.text;
@@ -250,7 +253,8 @@ TEST(SetData, SetsTheProgramClockAndTheUnsavedMeasurement) {
   for (const bool unsaved : {true, false}) {
     UsersRig rig(keys, platform::DateTime{2026, 6, 1, 8, 30, 0});
     Program& p = rig.p();
-    p.StatusFlags = unsaved ? status::MeasurementValid | status::MeasurementUnsaved : status::MeasurementValid;
+    p.StatusFlags =
+        unsaved ? status::MeasurementValid | status::MeasurementUnsaved : status::MeasurementValid;
     p.record.MeasuredAt = TimeStamp{126, 6, 1, 8, 30};
     ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
     EXPECT_EQ(rig.host->beepCount(), 3u);
@@ -332,9 +336,9 @@ TEST(UserState, DamagedListsNeverHangOrCrash) {
     UsersRig rig(InputKeys("A2", "Nuovo") + "key L\nkey Esc\nkey Esc\n");
     testing::WriteBytes(rig.path("USER.NME"), c.bytes);
     ASSERT_EQ(rig.Run([](Program& q) {
-                OpenUserList(q);
-                RunUserMenu(q);
-              }),
+      OpenUserList(q);
+      RunUserMenu(q);
+    }),
               UsersRig::End::Returned)
         << c.what;
     const std::vector<uint8_t> b = rig.list();
