@@ -11,7 +11,10 @@ std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::string& where, p
   if (where == "sim" || where.rfind("sim:", 0) == 0) {
     unit::UnitSettings settings;
     const std::string_view list = where.size() > 4 ? std::string_view(where).substr(4) : std::string_view();
-    if (!unit::ParseUnitSettings(list, &settings, error)) return nullptr;
+    if (!unit::ParseUnitSettings(list, &settings, error)) {
+      *error = "sim: " + *error;
+      return nullptr;
+    }
     return std::make_unique<unit::SimulatedUnitPort>(settings, clock);
   }
   return platform::MakeDeviceSerialPort(where, clock);

@@ -27,7 +27,12 @@ bool ParseReal(std::string_view text, double lo, double hi, double* out) {
 }
 
 std::string Bad(std::string_view key, std::string_view value, std::string_view wanted) {
-  return "sim: " + std::string(key) + "=" + std::string(value) + " is not valid (" + std::string(wanted) + ")";
+  return std::string(key) + "=" + std::string(value) + " is not valid (" + std::string(wanted) + ")";
+}
+
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
 }
 
 }  // namespace
@@ -36,25 +41,25 @@ bool SetUnitSetting(UnitSettings& s, std::string_view key, std::string_view valu
   long long n = 0;
   double x = 0;
   if (key == "sys") {
-    if (!ParseInt(value, 40, 290, &n)) return *error = Bad(key, value, "mmHg, 40 to 290"), false;
+    if (!ParseInt(value, 40, 290, &n)) return Fail(error, Bad(key, value, "mmHg, 40 to 290"));
     s.sys = static_cast<int>(n);
   } else if (key == "dia") {
-    if (!ParseInt(value, 20, 200, &n)) return *error = Bad(key, value, "mmHg, 20 to 200"), false;
+    if (!ParseInt(value, 20, 200, &n)) return Fail(error, Bad(key, value, "mmHg, 20 to 200"));
     s.dia = static_cast<int>(n);
   } else if (key == "hr") {
-    if (!ParseInt(value, 25, 200, &n)) return *error = Bad(key, value, "beats per minute, 25 to 200"), false;
+    if (!ParseInt(value, 25, 200, &n)) return Fail(error, Bad(key, value, "beats per minute, 25 to 200"));
     s.hr = static_cast<int>(n);
   } else if (key == "seed") {
-    if (!ParseInt(value, 0, UINT32_MAX, &n)) return *error = Bad(key, value, "a whole number, 0 to 4294967295"), false;
+    if (!ParseInt(value, 0, UINT32_MAX, &n)) return Fail(error, Bad(key, value, "a whole number, 0 to 4294967295"));
     s.seed = static_cast<uint32_t>(n);
   } else if (key == "peak") {
-    if (!ParseInt(value, 10, 300, &n)) return *error = Bad(key, value, "mmHg, 10 to 300"), false;
+    if (!ParseInt(value, 10, 300, &n)) return Fail(error, Bad(key, value, "mmHg, 10 to 300"));
     s.peak = static_cast<int>(n);
   } else if (key == "rate") {
-    if (!ParseReal(value, 0.5, 50, &x)) return *error = Bad(key, value, "mmHg per second, 0.5 to 50"), false;
+    if (!ParseReal(value, 0.5, 50, &x)) return Fail(error, Bad(key, value, "mmHg per second, 0.5 to 50"));
     s.rate = x;
   } else if (key == "zero") {
-    if (!ParseInt(value, 0, 60, &n)) return *error = Bad(key, value, "raw count, 0 to 60"), false;
+    if (!ParseInt(value, 0, 60, &n)) return Fail(error, Bad(key, value, "raw count, 0 to 60"));
     s.zero = static_cast<int>(n);
   } else if (key == "fault") {
     static constexpr char kFaults[] = "none, timeout, status, stall, garbage or unplug@SECONDS";
@@ -76,7 +81,7 @@ bool SetUnitSetting(UnitSettings& s, std::string_view key, std::string_view valu
       return false;
     }
   } else {
-    *error = "sim: unknown key '" + std::string(key) + "' (keys: " + kSettingKeys + ")";
+    *error = "unknown key '" + std::string(key) + "' (keys: " + kSettingKeys + ")";
     return false;
   }
   return true;
@@ -89,7 +94,7 @@ bool ParseUnitSettings(std::string_view list, UnitSettings* s, std::string* erro
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     const size_t eq = item.find('=');
     if (eq == std::string_view::npos) {
-      *error = "sim: '" + std::string(item) + "' is not key=value (keys: " + kSettingKeys + ")";
+      *error = "'" + std::string(item) + "' is not key=value (keys: " + kSettingKeys + ")";
       return false;
     }
     if (!SetUnitSetting(*s, item.substr(0, eq), item.substr(eq + 1), error)) return false;
@@ -99,7 +104,7 @@ bool ParseUnitSettings(std::string_view list, UnitSettings* s, std::string* erro
 
 bool CheckUnitSettings(const UnitSettings& s, std::string* error) {
   if (s.dia + 10 > s.sys) {
-    *error = "sim: dia=" + std::to_string(s.dia) + " must be at least 10 below sys=" + std::to_string(s.sys);
+    *error = "dia=" + std::to_string(s.dia) + " must be at least 10 below sys=" + std::to_string(s.sys);
     return false;
   }
   return true;
