@@ -117,6 +117,13 @@ TEST(Clock, ChangesAtTheMinuteInTheMenuInHelpAndInASubMenu) {
     EXPECT_TRUE(ClockShows(rig, 11, 0));
   }
   {
+    // The Misura menu's loop polls through PollMenuKey too.
+    MenuRig rig(std::string(kSkipTitle) + "key m\nwait 40000\n", start);
+    ASSERT_EQ(rig.Run([](Program& p) { RunMainMenu(p); }), MenuRig::End::ScriptEnded);
+    EXPECT_EQ(rig.p().frame.lastItemRun, 1);
+    EXPECT_TRUE(ClockShows(rig, 11, 0));
+  }
+  {
     // A sub-menu's loop waits for its keys through WaitMenuKey.
     MenuRig rig("wait 40000\nkey Esc\n", start);
     Program& p = rig.p();
