@@ -258,6 +258,28 @@ TEST(DrawPressureScale, ADropOf10MmHgMakesTwoNotchesOneSampleApart) {
   EXPECT_TRUE(ShowsNumber3(rig, 100, 174, y + 2));
 }
 
+// The scan runs up to and including sample M = N - 36: a drop there still makes its notch, one a
+// sample later does not.
+TEST(DrawPressureScale, ScanIncludesTheLastShownSample) {
+  for (int dropAt : {440, 441}) {
+    ScreenRig rig;
+    MeasurementRecord& r = rig.p().record;
+    r.SampleCount = 476;
+    std::vector<uint16_t> mmHg(476, 100);
+    for (int i = dropAt; i < 476; ++i) mmHg[i] = 90;
+    SetCuffMmHg(r, mmHg);
+    r.MeanPressure = 0;
+    const int16_t y = 300;
+    rig.s().PanelOrigin.y = y;
+    DrawPressureScale(rig.p());
+    // The run of 100s from sample 4 to 439 puts the notch at its middle, 439 - 218 = 221.
+    EXPECT_EQ(rig.Count(0, 140, y, 440, 1), dropAt == 440 ? 3 : 0) << dropAt;
+    if (dropAt == 440) {
+      EXPECT_EQ(rig.Pixel(361, y), 0);
+    }
+  }
+}
+
 // The three pointers stand only where their glyph's own x is at most 580.
 TEST(DrawPressureScale, PointersOnlyUpToTheRightEnd) {
   struct Case {

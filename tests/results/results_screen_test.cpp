@@ -81,6 +81,10 @@ TEST(ShowResults, ScaleBarLabelledSystolicMiddleDiastolic) {
     DrawNumber3(ref.s(), static_cast<uint16_t>(value), 120, static_cast<int16_t>(y));
     EXPECT_TRUE(testing::SameArea(rig.fb(), ref.fb(), 120, y + 1, 24, 13)) << value;
   }
+  // The dotted grid is white, one pixel in eight from the top of each line.
+  EXPECT_EQ(rig.Pixel(220, 65), 15);
+  EXPECT_EQ(rig.Pixel(220, 66), rig.s().BackgroundColour);
+  EXPECT_EQ(rig.Pixel(220, 73), 15);
 }
 
 TEST(ShowResults, NothingWithoutAValidMeasurement) {
