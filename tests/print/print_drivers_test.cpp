@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "frame/handlers.h"
 #include "print/print_drivers.h"
+#include "print/print_stream.h"
 #include "tests/test_host.h"
 
 namespace tvx {
@@ -107,11 +109,79 @@ TEST_F(PrintFixture, ALaserJetWithoutPaperStillTriesTheWholeFirstRow) {
   EXPECT_EQ(t.printerPtr->statusReads, 400u * (23u + 87u + 5u) + 1u);
 }
 
+TEST_F(PrintFixture, CtrlPOnAPrinterThatIsOffBeepsTwice) {
+  p.screen.SetDisplayMode(kEga);
+  t.printerPtr->offline = true;
+  PrintScreen(p);
+  EXPECT_EQ(t.host->beepCount(), 2u);
+  t.printerPtr->offline = false;
+  PrintScreen(p);
+  EXPECT_EQ(t.host->beepCount(), 3u);
+}
+
 TEST_F(PrintFixture, APrinterBusyForeverCountsAsFailedAfterTheLimit) {
   p.screen.SetDisplayMode(kCga);
   t.printerPtr->busy = true;
   EXPECT_FALSE(PrintWholeScreen());
   EXPECT_TRUE(sent().empty());
+}
+
+// Paints a pattern of every colour: stripes of colour (x / 7 + y / 5) mod 16.
+void PaintPattern(Program& p) {
+  platform::Framebuffer& fb = p.host.screen();
+  for (int y = 0; y < fb.height(); ++y) {
+    for (int x = 0; x < fb.width(); ++x) {
+      const uint8_t c = static_cast<uint8_t>((x / 7 + y / 5 + (x * y) % 3) % 16);
+      fb.at(x, y) = fb.twoColour() ? ((c & 1) ? 15 : 0) : c;
+    }
+  }
+}
+
+// A dot is printed for a lit pixel on the two-colour modes, and for a colour with its green or
+// red bit on the others.
+bool Inked(const platform::Framebuffer& fb, int x, int y) {
+  const uint8_t c = fb.at(x, y);
+  return fb.twoColour() ? c != 0 : (c & 6) != 0;
+}
+
+TEST_F(PrintFixture, APrintedScreenRendersBackAsTheScreenUnderTheInkRule) {
+  for (uint8_t display : {kHercules, kCga, kEga, kVga}) {
+    for (uint8_t printer : {uint8_t{0}, uint8_t{2}, kPrinterLaserJet}) {
+      SCOPED_TRACE(::testing::Message() << "display " << int(display) << " printer " << int(printer));
+      p.screen.SetDisplayMode(display);
+      p.config.printer = printer;
+      PaintPattern(p);
+      t.printerPtr->bytes.clear();
+      ASSERT_TRUE(PrintWholeScreen());
+      std::vector<PrintedPage> pages;
+      std::string error;
+      ASSERT_TRUE(ReadPrintStream(t.printerPtr->bytes, &pages, &error)) << error;
+      ASSERT_EQ(pages.size(), 1u);
+      const platform::Framebuffer& fb = t.host->screen();
+      const PrintedPage& page = pages[0];
+      // The LaserJet rows hold 648 dots: the Hercules screen's rightmost 72 pixels are cut.
+      const int width = printer == kPrinterLaserJet ? std::min(fb.width(), 648) : fb.width();
+      ASSERT_GE(page.width, width);
+      ASSERT_GE(page.height, fb.height());
+      int wrong = 0;
+      for (int y = 0; y < fb.height(); ++y) {
+        for (int x = 0; x < width; ++x) wrong += page.dot(x, y) != Inked(fb, x, y);
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+TEST_F(PrintFixture, OnlyGreenAndRedColoursInk) {
+  p.screen.SetDisplayMode(kVga);
+  p.config.printer = kPrinterLaserJet;
+  const uint8_t colours[] = {0, 1, 7, 8, 9, 11, 13, 15};
+  const bool ink[] = {false, false, true, false, false, true, true, true};
+  for (int i = 0; i < 8; ++i) t.host->screen().at(i, 0) = colours[i];
+  ASSERT_TRUE(PrintWholeScreen());
+  // The first raster row's first byte follows the 23 header bytes and ESC "*b81W".
+  const uint8_t first = t.printerPtr->bytes[23 + 6];
+  for (int i = 0; i < 8; ++i) EXPECT_EQ((first & (0x80 >> i)) != 0, ink[i]) << int(colours[i]);
 }
 
 }  // namespace
