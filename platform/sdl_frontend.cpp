@@ -112,7 +112,8 @@ SdlFrontend::~SdlFrontend() {
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The window is the process's only user of SDL: everything SDL opened goes with it.
+  if (sdlStarted_) SDL_Quit();
 }
 
 bool SdlFrontend::Open(const std::string& title, std::string* error) {

@@ -15,6 +15,10 @@
 
 #include "platform/frontend.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 using tvx::platform::Frontend;
@@ -111,6 +115,11 @@ TEST(SdlWindow, ShowsTheFramebufferAndTranslatesKeys) {
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 
+#if defined(__SANITIZE_ADDRESS__)
+  // The X, D-Bus and Mesa libraries behind SDL keep a few allocations for the life of the
+  // process; they are theirs to free, not ours.
+  __lsan::ScopedDisabler libraryAllocations;
+#endif
   std::string error;
   std::unique_ptr<Frontend> window = tvx::platform::MakeSdlFrontend("Tensiovex test", &error);
   ASSERT_NE(window, nullptr) << error;
