@@ -177,7 +177,9 @@ Key Host::WaitKey() {
     }
     if (frontend_->CloseRequested()) break;
   }
-  if (keys_.empty()) return Key{};
+  // A closed window answers every wait with ESC: each dialog cancels or moves on, and the program
+  // unwinds to the main menu, which ends it (asking first about an unsaved measurement).
+  if (keys_.empty()) return Key{0x1B, scan::kEsc};
   const Key k = keys_.front();
   keys_.pop_front();
   return k;

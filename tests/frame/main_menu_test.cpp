@@ -219,6 +219,24 @@ TEST(MainMenu, ClosingTheWindowEndsTheProgram) {
   EXPECT_EQ(RunMenu(rig), MenuRig::End::Returned);
 }
 
+TEST(MainMenu, ClosingTheWindowAnywhereEndsTheProgram) {
+  // The window closes 2 s into the run, while the program waits in the named place.
+  const char* places[] = {
+      "",                                  // the main menu
+      "key F1\n",                          // help
+      "key m\n",                           // the Misura menu
+      "key u\nkey Enter\n",                // the user menu's first dialog
+      "key s\n",                           // Salva's message
+      "key q\n",                           // the quit prompt
+  };
+  for (const char* keys : places) {
+    // Waits enough that the script never runs out: only the close can end the run.
+    MenuRig rig(std::string(kSkipTitle) + keys + "wait 600000\nwait 600000\nwait 600000\n");
+    rig.frontend->closeAtMicros = 2'000'000;
+    EXPECT_EQ(RunMenu(rig), MenuRig::End::Returned) << keys;
+  }
+}
+
 TEST(MainMenu, CtrlPPrintsWithTheConfiguredDriverAndBeepsOnFailure) {
   struct Case {
     uint8_t printer;

@@ -13,15 +13,23 @@
 
 namespace tvx::testing {
 
-// A front end whose window the test can close.
+// A front end whose window the test can close, at once or when the program's clock reaches a
+// given time.
 class ClosableFrontend final : public platform::Frontend {
  public:
   void Pump(std::deque<platform::Key>&) override {}
   void WaitForInput(uint64_t) override {}
   void Present(const platform::Framebuffer&, const platform::TextScreen&) override {}
-  bool CloseRequested() const override { return closed; }
-  void ClearCloseRequest() override { closed = false; }
+  bool CloseRequested() const override {
+    return closed || (clock != nullptr && clock->Micros() >= closeAtMicros);
+  }
+  void ClearCloseRequest() override {
+    closed = false;
+    closeAtMicros = UINT64_MAX;
+  }
   bool closed = false;
+  platform::Clock* clock = nullptr;
+  uint64_t closeAtMicros = UINT64_MAX;
 };
 
 struct MenuRig {
@@ -48,6 +56,7 @@ struct MenuRig {
     parts.out = &out;
     parts.events = &events;
     host = std::make_unique<platform::Host>(std::move(parts));
+    frontend->clock = &host->clock();
     program = std::make_unique<Program>(*host);
     program->config.display = display;
     program->screen.SetDisplayMode(display);
