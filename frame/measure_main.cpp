@@ -1,31 +1,17 @@
 // measure: the Tensiovex measuring program.
-#include <CLI/CLI.hpp>
-#include <iostream>
+#include <memory>
 
 #include "frame/program.h"
 #include "frame/startup.h"
 #include "measure/serial_factory.h"
-#include "platform/host_options.h"
+#include "platform/program_entry.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"measure: blood pressure and pulse wave measurement with the Tensiovex unit"};
-  tvx::platform::HostOptions options;
-  tvx::platform::AddHostOptions(app, options, true);
-  CLI11_PARSE(app, argc, argv);
-
-  std::string error;
-  auto host = tvx::platform::BuildHost(options, tvx::platform::FrontendKind::Window, tvx::OpenSerialPort, &error);
-  if (!host) {
-    std::cerr << "measure: " << error << "\n";
-    return 2;
-  }
-  int status = 0;
-  try {
-    tvx::Program program(*host);
-    status = tvx::RunMeasure(program);
-  } catch (const tvx::platform::HostExit& e) {
-    status = e.status;
-  }
-  host->ReportExit(status);
-  return status;
+  const tvx::platform::ProgramMain m{"measure",
+                                     "measure: blood pressure and pulse wave measurement with the Tensiovex unit",
+                                     tvx::platform::FrontendKind::Window, true, tvx::OpenSerialPort};
+  return tvx::platform::RunProgramMain(argc, argv, m, [](tvx::platform::Host& host) {
+    auto program = std::make_unique<tvx::Program>(host);
+    return tvx::RunMeasure(*program);
+  });
 }

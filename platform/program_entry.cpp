@@ -1,0 +1,36 @@
+#include "platform/program_entry.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+
+namespace tvx::platform {
+
+int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body) {
+  CLI::App app{m.description};
+  HostOptions options;
+  AddHostOptions(app, options, m.withPorts);
+  CLI11_PARSE(app, argc, argv);
+
+  std::string error;
+  auto host = BuildHost(options, m.frontend, m.serialFactory, &error);
+  if (!host) {
+    std::cerr << m.name << ": " << error << "\n";
+    return 2;
+  }
+  int status = 0;
+  try {
+    status = body(*host);
+  } catch (const HostExit& e) {
+    status = e.status;
+  } catch (const std::exception& e) {
+    // The window or terminal is given back before the message, so the message can be read.
+    host.reset();
+    std::cerr << m.name << ": " << e.what() << "\n";
+    return 3;
+  }
+  host->ReportExit(status);
+  return status;
+}
+
+}  // namespace tvx::platform
