@@ -4,13 +4,11 @@
 // cannot be opened, or that goes away (a read error, a hang-up), is a silent line until the next
 // open: nothing arrives and writes vanish, and the program takes its time-out path.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <deque>
 
 #include "platform/host_options.h"
@@ -60,8 +58,10 @@ class DeviceSerialPort final : public SerialPort {
     tx_.clear();
   }
 
+  // The line status shows what the last poll point brought in (Advance). Reading the device here
+  // as well would let a unit that sends without pause keep the receive loop going for ever.
   bool DataReady() override {
-    Pull();
+    if (rx_.empty()) PullOnce();
     return !rx_.empty();
   }
 
@@ -91,26 +91,28 @@ class DeviceSerialPort final : public SerialPort {
   bool ReceiveInterruptEnabled() const override { return rxOn_; }
 
   void Advance(uint64_t) override {
+    pulledSinceAdvance_ = false;
     Pull();
     Push();
   }
 
-  void WaitReadable(uint64_t micros) override {
-    if (fd_ < 0) {
-      clock_.Sleep(micros);
-      return;
-    }
-    pollfd p{fd_, POLLIN, 0};
-    const timespec ts{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
-    const int n = ::ppoll(&p, 1, &ts, nullptr);
-    if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0) LineGone();
-  }
+  // The slice is slept whole: bytes wait in the device's buffer until the next poll point (a
+  // millisecond at most in the acquisition), so the program wakes once a pass rather than at
+  // every byte. A hang-up shows at the next read.
+  void WaitReadable(uint64_t micros) override { clock_.Sleep(micros); }
 
  private:
   // Bytes held for the program; past this the device's own buffer holds the rest.
   static constexpr size_t kBufferLimit = 4096;
 
   void LineGone() { Close(); }
+
+  // One read between two poll points at most when the buffer ran dry.
+  void PullOnce() {
+    if (pulledSinceAdvance_) return;
+    pulledSinceAdvance_ = true;
+    Pull();
+  }
 
   void Pull() {
     if (fd_ < 0 || rx_.size() >= kBufferLimit) return;
@@ -144,6 +146,7 @@ class DeviceSerialPort final : public SerialPort {
   Clock& clock_;
   int fd_ = -1;
   bool rxOn_ = false;
+  bool pulledSinceAdvance_ = false;
   std::deque<uint8_t> rx_;
   std::deque<uint8_t> tx_;
 };

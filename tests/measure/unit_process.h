@@ -17,7 +17,10 @@ namespace tvx::testing {
 
 class UnitProcess {
  public:
-  static std::string Binary() { return std::string(TVX_BUILD_DIR) + "/tensiovex-unit"; }
+  // Built beside the test and benchmark programs.
+  static std::string Binary() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tensiovex-unit").string();
+  }
   static bool Built() { return std::filesystem::exists(Binary()); }
 
   explicit UnitProcess(const std::vector<std::string>& options) {
