@@ -8,7 +8,7 @@ namespace tvx {
 
 std::string HelpPageText(uint16_t page) {
   std::string text;
-  text.reserve(kHelpLines * (kHelpWidth + 1));
+  text.reserve(static_cast<size_t>(kHelpLines) * (kHelpWidth + 1));
   const uint8_t* record = kHelpPages.data() + static_cast<size_t>(page) * kHelpPageStride;
   for (size_t line = 0; line < kHelpLines; ++line) {
     const uint8_t* row = record + kHelpHeaderBytes + line * kHelpWidth;

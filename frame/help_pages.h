@@ -92,8 +92,7 @@ static_assert(LinesFit(), "a help line is wider than its page or holds the end m
 
 }  // namespace help_detail
 
-inline constexpr std::array<uint8_t, kHelpPageCount * kHelpPageStride> kHelpPages =
-    help_detail::BuildPages();
+inline constexpr std::array<uint8_t, kHelpPageCount* kHelpPageStride> kHelpPages = help_detail::BuildPages();
 
 // Page `page` (0-4) in the text convention of the screen layer: its 8 rows, blanks kept, each
 // ended by "&". The stored rows are full 48-character cells with no room for the end mark (two

@@ -27,8 +27,8 @@ void DrawTitleScreen(Program& p) {
   Screen& s = p.screen;
   const Rect16& f = s.Layout.MainFrameRect;
   DrawPanel(s, f.x, f.y, f.width, f.height);
-  DrawPanel(s, static_cast<int16_t>(f.x + 2), static_cast<int16_t>(f.y + 1), static_cast<int16_t>(f.width - 4),
-            static_cast<int16_t>(f.height - 2));
+  DrawPanel(s, static_cast<int16_t>(f.x + 2), static_cast<int16_t>(f.y + 1),
+            static_cast<int16_t>(f.width - 4), static_cast<int16_t>(f.height - 2));
   DrawText(s, kTitlePrompt, kTitleTextX, static_cast<int16_t>(36 * s.RowUnit));
 }
 

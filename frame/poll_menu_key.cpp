@@ -43,7 +43,8 @@ uint8_t PollMenuKey(Program& p) {
     // No wrap-around at either end of the menu.
     m.pending = m.current;
     if (key.scan == platform::scan::kUp && m.current != 0) m.pending = static_cast<uint16_t>(m.current - 1);
-    if (key.scan == platform::scan::kDown && m.current != m.last) m.pending = static_cast<uint16_t>(m.current + 1);
+    if (key.scan == platform::scan::kDown && m.current != m.last)
+      m.pending = static_cast<uint16_t>(m.current + 1);
   }
   m.scanCode = key.scan;
   if (!closing) p.host.TakeKey();

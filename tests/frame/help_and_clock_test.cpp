@@ -75,7 +75,8 @@ TEST(Help, EscClosesHelpOnlyAndRestoresTheScreen) {
   MenuRig plain(kSkipTitle);
   ASSERT_EQ(plain.Run([](Program& p) { RunMainMenu(p); }), MenuRig::End::ScriptEnded);
 
-  MenuRig rig(std::string(kSkipTitle) + "key F1\nkey PgUp\nkey PgDn\nkey PgDn\nkey PgDn\nkey PgDn\nkey Esc\n");
+  MenuRig rig(std::string(kSkipTitle) +
+              "key F1\nkey PgUp\nkey PgDn\nkey PgDn\nkey PgDn\nkey PgDn\nkey Esc\n");
   ASSERT_EQ(rig.Run([](Program& p) { RunMainMenu(p); }), MenuRig::End::ScriptEnded);
   EXPECT_FALSE(rig.p().menu.escape);
   EXPECT_FALSE(rig.p().menu.enter);
@@ -147,11 +148,16 @@ TEST(PollMenuKey, TakesOneKeyAndUpdatesTheMenuInput) {
   };
   // current 2 of 0..5
   const Case cases[] = {
-      {"key Esc\n", 0x1B, true, true, false, false, 7},   {"key Q\n", 'Q', true, true, false, false, 7},
-      {"key Alt-Q\n", 0, true, true, false, false, 7},    {"key Ctrl-Q\n", 0x11, true, true, false, false, 7},
-      {"key Enter\n", 0x0D, true, false, false, false, 7}, {"key Left\n", 0, false, false, true, false, 7},
-      {"key Right\n", 0, false, false, false, true, 7},   {"key Up\n", 0, false, false, false, false, 1},
-      {"key Down\n", 0, false, false, false, false, 3},   {"key x\n", 'x', false, false, false, false, 2},
+      {"key Esc\n", 0x1B, true, true, false, false, 7},
+      {"key Q\n", 'Q', true, true, false, false, 7},
+      {"key Alt-Q\n", 0, true, true, false, false, 7},
+      {"key Ctrl-Q\n", 0x11, true, true, false, false, 7},
+      {"key Enter\n", 0x0D, true, false, false, false, 7},
+      {"key Left\n", 0, false, false, true, false, 7},
+      {"key Right\n", 0, false, false, false, true, 7},
+      {"key Up\n", 0, false, false, false, false, 1},
+      {"key Down\n", 0, false, false, false, false, 3},
+      {"key x\n", 'x', false, false, false, false, 2},
   };
   for (const Case& c : cases) {
     MenuRig rig(c.key);

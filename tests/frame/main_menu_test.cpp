@@ -1,10 +1,11 @@
 // The main menu driven by scripted keys on a headless host.
+#include "frame/main_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "frame/handlers.h"
-#include "frame/main_menu.h"
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"
 #include "users/users.h"
@@ -58,8 +59,8 @@ TEST(MainMenu, ArrowsStopAtBothEnds) {
 
 TEST(MainMenu, EveryQuitKeyOpensThePromptAndSConfirms) {
   const char* quitKeys[] = {
-      "key Q\n", "key q\n", "key Ctrl-Q\n", "key Alt-Q\n", "key Esc\n",
-      "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n",
+      "key Q\n",     "key q\n",   "key Ctrl-Q\n",
+      "key Alt-Q\n", "key Esc\n", "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n",
   };
   for (const char* keys : quitKeys) {
     for (const char* answer : {"key s\n", "key S\n"}) {
@@ -90,8 +91,8 @@ TEST(MainMenu, InitialLettersStartTheirItemAtOnce) {
     const char* key;
     uint8_t item;
   };
-  const Case cases[] = {{"key m\n", 1}, {"key M\n", 1}, {"key u\n", 0}, {"key S\n", 2},
-                        {"key t\n", 3}, {"key r\n", 4}};
+  const Case cases[] = {{"key m\n", 1}, {"key M\n", 1}, {"key u\n", 0},
+                        {"key S\n", 2}, {"key t\n", 3}, {"key r\n", 4}};
   for (const Case& c : cases) {
     // Every item's screen is left with ESC (a sub-menu) or any key (a message).
     MenuRig rig(std::string(kSkipTitle) + "key Down\nkey Down\nkey Down\n" + c.key + "key Esc\n");
@@ -136,7 +137,8 @@ TEST(MainMenu, MovingAloneRunsNothing) {
 TEST(MainMenu, ArrowsStepTheBeatViewOnlyWithAMeasurement) {
   // Misura, Start, the cuff and pump pictures, a whole measurement from the simulated unit, the
   // results screen; then Right, Right, Left.
-  const std::string measure = std::string(kSkipTitle) + "key m\nkey Enter\nkey Space\nkey Space\nwait 120000\n";
+  const std::string measure =
+      std::string(kSkipTitle) + "key m\nkey Enter\nkey Space\nkey Space\nwait 120000\n";
   MenuRig before(measure, {1991, 3, 5, 10, 0, 0}, 3, "sim");
   ASSERT_EQ(RunMenu(before), MenuRig::End::ScriptEnded);
   ASSERT_TRUE(before.p().StatusFlags & status::MeasurementValid);
@@ -222,12 +224,12 @@ TEST(MainMenu, ClosingTheWindowEndsTheProgram) {
 TEST(MainMenu, ClosingTheWindowAnywhereEndsTheProgram) {
   // The window closes 2 s into the run, while the program waits in the named place.
   const char* places[] = {
-      "",                                  // the main menu
-      "key F1\n",                          // help
-      "key m\n",                           // the Misura menu
-      "key u\nkey Enter\n",                // the user menu's first dialog
-      "key s\n",                           // Salva's message
-      "key q\n",                           // the quit prompt
+      "",                    // the main menu
+      "key F1\n",            // help
+      "key m\n",             // the Misura menu
+      "key u\nkey Enter\n",  // the user menu's first dialog
+      "key s\n",             // Salva's message
+      "key q\n",             // the quit prompt
   };
   for (const char* keys : places) {
     // Waits enough that the script never runs out: only the close can end the run.
@@ -245,8 +247,8 @@ TEST(MainMenu, CtrlPPrintsWithTheConfiguredDriverAndBeepsOnFailure) {
   };
   uint64_t beepsOk = 0;
   uint64_t beepsFailed = 0;
-  for (const Case& c : {Case{4, false, true}, Case{2, false, false}, Case{0, false, false}, Case{0, true, false},
-                        Case{4, true, true}}) {
+  for (const Case& c : {Case{4, false, true}, Case{2, false, false}, Case{0, false, false},
+                        Case{0, true, false}, Case{4, true, true}}) {
     MenuRig rig(std::string(kSkipTitle) + "key Ctrl-P\n");
     rig.p().config.printer = c.printer;
     rig.printer->offline = c.offline;

@@ -36,13 +36,14 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 // measure --headless in `work` with the script; stdout and stderr go to files beside it.
-ProcessRun RunMeasureProcess(const testing::TestFolder& scratch, const fs::path& work, const std::string& script) {
+ProcessRun RunMeasureProcess(const testing::TestFolder& scratch, const fs::path& work,
+                             const std::string& script) {
   const fs::path scriptPath = scratch.path() / "run.script";
   WriteFile(scriptPath, script);
-  const std::string command = std::string("'") + TVX_BUILD_DIR + "/measure' --headless --clock 1991-03-05T10:00" +
-                              " --workdir '" + work.string() + "' --script '" + scriptPath.string() + "' >'" +
-                              (scratch.path() / "out").string() + "' 2>'" + (scratch.path() / "err").string() +
-                              "' </dev/null";
+  const std::string command =
+      std::string("'") + TVX_BUILD_DIR + "/measure' --headless --clock 1991-03-05T10:00" + " --workdir '" +
+      work.string() + "' --script '" + scriptPath.string() + "' >'" + (scratch.path() / "out").string() +
+      "' 2>'" + (scratch.path() / "err").string() + "' </dev/null";
   const int raw = std::system(command.c_str());
   ProcessRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -82,7 +83,8 @@ TEST(StartupProcess, ReadOnlyConfigurationCountsAsMissing) {
   const fs::path work = scratch.path() / "work";
   fs::create_directories(work);
   WriteFile(work / "Measure.cfg", "4214");
-  fs::permissions(work / "Measure.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(work / "Measure.cfg",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const ProcessRun r = RunMeasureProcess(scratch, work, "key Enter\n");
   fs::permissions(work / "Measure.cfg", fs::perms::owner_all);
   EXPECT_EQ(r.status, 0);
@@ -95,7 +97,8 @@ TEST(StartupProcess, ThreeByteFileStartsInVgaAndQuitsWithStatusZero) {
   fs::create_directories(work);
   WriteFile(work / "Measure.cfg", "421");
   const fs::path snap = scratch.path() / "menu.png";
-  const ProcessRun r = RunMeasureProcess(scratch, work, "key Space\nsnap " + snap.string() + "\nkey Q\nkey s\n");
+  const ProcessRun r =
+      RunMeasureProcess(scratch, work, "key Space\nsnap " + snap.string() + "\nkey Q\nkey s\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.empty()) << r.out;
   EXPECT_EQ(PngSize(snap), std::make_pair(640, 480));
@@ -115,7 +118,8 @@ TEST(StartupProcess, DisplayDigitsChooseTheMode) {
     fs::create_directories(work);
     WriteFile(work / "Measure.cfg", c.cfg);
     const fs::path snap = scratch.path() / "menu.png";
-    const ProcessRun r = RunMeasureProcess(scratch, work, "key Space\nsnap " + snap.string() + "\nkey Esc\nkey S\n");
+    const ProcessRun r =
+        RunMeasureProcess(scratch, work, "key Space\nsnap " + snap.string() + "\nkey Esc\nkey S\n");
     EXPECT_EQ(r.status, 0) << c.cfg;
     EXPECT_EQ(PngSize(snap), std::make_pair(c.width, c.height)) << c.cfg;
   }
@@ -142,7 +146,8 @@ TEST(StartupProcess, WriteProtectedDriveWarnsThenShowsTheTitle) {
   fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const fs::path snap = scratch.path() / "title.png";
-  const ProcessRun r = RunMeasureProcess(scratch, work, "key Enter\nkey Space\nsnap " + snap.string() + "\nkey q\nkey s\n");
+  const ProcessRun r =
+      RunMeasureProcess(scratch, work, "key Enter\nkey Space\nsnap " + snap.string() + "\nkey q\nkey s\n");
   fs::permissions(work, fs::perms::owner_all);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("\n\n\n\n") + kProtected +
@@ -158,8 +163,8 @@ TEST(Startup, ConfigurationBytesDecode) {
     uint8_t display, printer, portHigh, zero;
   };
   const Case cases[] = {
-      {"421", 3, 3, 2, 3, 4},        {"4214", 4, 3, 2, 3, '4'},     {"132\x07", 4, 0, 4, 2, 7},
-      {"213\xC8", 4, 1, 0, 2, 0xC8}, {"410\x00", 4, 3, 0, 2, 0},    {"11", 2, 0, 0, 2, 4},
+      {"421", 3, 3, 2, 3, 4},        {"4214", 4, 3, 2, 3, '4'},  {"132\x07", 4, 0, 4, 2, 7},
+      {"213\xC8", 4, 1, 0, 2, 0xC8}, {"410\x00", 4, 3, 0, 2, 0}, {"11", 2, 0, 0, 2, 4},
   };
   for (const Case& c : cases) {
     testing::MenuRig rig("");

@@ -65,7 +65,8 @@ void DrawExpectedAfterOneBeat(Screen& s) {
     return Point{static_cast<int16_t>(q.x + ox), static_cast<int16_t>(unit * q.y / 4 + 40)};
   };
   auto curves = [&](const LogicalCurve* c, int n, int16_t ox) {
-    for (int i = 0; i < n; ++i) s.DrawBezier(at(c[i].p1, ox, u), at(c[i].p2, ox, u), at(c[i].p3, ox, u), at(c[i].p4, ox, u));
+    for (int i = 0; i < n; ++i)
+      s.DrawBezier(at(c[i].p1, ox, u), at(c[i].p2, ox, u), at(c[i].p3, ox, u), at(c[i].p4, ox, u));
   };
   s.CurrentColour = 15;
   const int16_t y = static_cast<int16_t>(u * 8 / 4 + 40);
