@@ -30,6 +30,9 @@ constexpr int kMinimumHeight = 240;
 // The BIOS type-ahead buffer holds 15 keys and drops what comes on top, so a held key never runs
 // on for seconds after it is released.
 constexpr size_t kTypeAhead = 15;
+// Events fetched this recently are not fetched again: a poll right after a wait finds nothing new
+// (a key that comes later ends the next wait at once), and every fetch talks to the X server.
+constexpr uint64_t kRefetchMs = 2;
 
 class SdlFrontend final : public Frontend {
  public:
@@ -97,6 +100,7 @@ class SdlFrontend final : public Frontend {
   uint64_t nextContentCheckAt_ = 0;
 
   std::deque<Key> keys_;
+  uint64_t lastFetchMs_ = 0;
   bool acceptText_ = true;  // the last key press types the text that follows it
   uint8_t textScan_ = 0;
   bool closeRequested_ = false;
@@ -240,10 +244,17 @@ void SdlFrontend::Handle(const SDL_Event& ev) {
 void SdlFrontend::DrainEvents() {
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) Handle(ev);
+  lastFetchMs_ = SDL_GetTicks64();
 }
 
 void SdlFrontend::Pump(std::deque<Key>& keys) {
-  DrainEvents();
+  if (SDL_GetTicks64() - lastFetchMs_ >= kRefetchMs) {
+    DrainEvents();
+  } else {
+    // What is already in SDL's own queue is taken without asking the X server.
+    SDL_Event ev;
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(ev);
+  }
   for (const Key& k : keys_) {
     if (keys.size() < kTypeAhead) keys.push_back(k);
   }
@@ -263,6 +274,8 @@ void SdlFrontend::WaitForInput(uint64_t micros) {
     if (SDL_WaitEventTimeout(&ev, static_cast<int>(until - now)) != 0) {
       Handle(ev);
       DrainEvents();
+    } else {
+      lastFetchMs_ = SDL_GetTicks64();
     }
     if (pending_ && fb_ != nullptr) ShowIfChanged();
     if (InputWaiting()) return;
