@@ -23,7 +23,8 @@ constexpr int kAirReleasePauses = 30;
 constexpr uint8_t kBell = 7;
 
 constexpr TextBlock kTimeOutMessage{
-    35, 3, "ERRORE! Time out (Dovuto alle  &batterie o alla porta seriale) &Premete un tasto per proseguire&"};
+    35, 3,
+    "ERRORE! Time out (Dovuto alle  &batterie o alla porta seriale) &Premete un tasto per proseguire&"};
 
 enum class Pass : uint8_t { Continue, TimedOut, Aborted };
 
@@ -44,7 +45,8 @@ Pass PassChecks(Program& p) {
 AcquisitionOutcome AbortPath(Program& p, bool curvesTouched) {
   p.StatusFlags |= status::AcquisitionFailed;
   // The curves are partly new: they must not pass for the analysed measurement any more.
-  if (curvesTouched) p.StatusFlags &= static_cast<uint8_t>(~(status::MeasurementValid | status::MeasurementUnsaved));
+  if (curvesTouched)
+    p.StatusFlags &= static_cast<uint8_t>(~(status::MeasurementValid | status::MeasurementUnsaved));
   CloseDeviceLink(p);
   return AcquisitionOutcome::Aborted;
 }
@@ -78,7 +80,8 @@ AcquisitionOutcome RunAcquisition(Program& p) {
 
   const uint16_t upper = MmHgToRawThreshold(p.measure.RangeUpper, r.ZeroOffset);
   const uint16_t lower = MmHgToRawThreshold(p.measure.RangeLower, r.ZeroOffset);
-  const uint16_t pumpTarget = std::min<uint16_t>(static_cast<uint16_t>(upper + kPumpMargin), kLargestPressure);
+  const uint16_t pumpTarget =
+      std::min<uint16_t>(static_cast<uint16_t>(upper + kPumpMargin), kLargestPressure);
 
   platform::SerialPort& port = LinkPort(p);
   port.NotePressureRange(p.measure.RangeUpper, p.measure.RangeLower);
@@ -130,7 +133,8 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   link.Recording = true;
   for (;;) {
     WaitPass(p);
-    if (r.PhonoCount >= MeasurementRecord::kPhonoCapacity || r.SampleCount >= MeasurementRecord::kSampleCapacity) {
+    if (r.PhonoCount >= MeasurementRecord::kPhonoCapacity ||
+        r.SampleCount >= MeasurementRecord::kSampleCapacity) {
       break;
     }
     UpdatePressureColumn(p);

@@ -183,7 +183,9 @@ void BlinkPhaseLabel(Program& p) {
   }
 }
 
-int16_t PressureColumnBase(const Screen& s) { return static_cast<int16_t>(4 * s.RowUnit + 110 * s.RowUnit / 4); }
+int16_t PressureColumnBase(const Screen& s) {
+  return static_cast<int16_t>(4 * s.RowUnit + 110 * s.RowUnit / 4);
+}
 
 void UpdatePressureColumn(Program& p) {
   LinkState& link = p.measure.link;

@@ -17,9 +17,9 @@ uint16_t RawToMmHg(uint8_t raw, uint8_t zeroOffset);
 uint16_t MmHgToRawThreshold(uint16_t mmHg, uint8_t zeroOffset);
 
 // The phase labels, 18 characters each, ended by "&".
-inline constexpr std::array<std::string_view, 5> PhaseLabels = {
-    "                  &", "    POMPAGGIO!    &", "  STOP POMPAGGIO  &", "     ATTENDI      &",
-    "  RILASCIO ARIA   &"};
+inline constexpr std::array<std::string_view, 5> PhaseLabels = {"                  &", "    POMPAGGIO!    &",
+                                                                "  STOP POMPAGGIO  &", "     ATTENDI      &",
+                                                                "  RILASCIO ARIA   &"};
 
 // The phase box: x 279, y 5 x RowUnit, 161 by 28.
 inline constexpr int16_t kPhaseBoxX = 279;

@@ -31,7 +31,7 @@ struct LinkState {
   uint16_t IdlePasses = 0;
   bool Recording = false;
   bool AbortRequested = false;
-  uint8_t phase = 0;  // index into PhaseLabels
+  uint8_t phase = 0;     // index into PhaseLabels
   bool sending = false;  // a command byte is on its way: the keep-alive waits
 
   // Written by the tick handler; the main line clears RedrawPending and StallPeriods.

@@ -194,7 +194,10 @@ int main(int argc, char** argv) {
     uint64_t wait = due > now ? due - now : 0;
     if (wait > 50'000) wait = 50'000;
     if (settings.stress && unit.streaming()) wait = 50'000;
-    pollfd p{line.master, static_cast<short>(POLLIN | (out.empty() && !(settings.stress && unit.streaming()) ? 0 : POLLOUT)), 0};
+    pollfd p{
+        line.master,
+        static_cast<short>(POLLIN | (out.empty() && !(settings.stress && unit.streaming()) ? 0 : POLLOUT)),
+        0};
     const timespec ts{0, static_cast<long>(wait) * 1000};
     if (line.master >= 0) {
       ::ppoll(&p, 1, &ts, nullptr);

@@ -24,8 +24,8 @@ constexpr double kUpstroke = 0.10;
 // The channel's coupling: a high-pass at 0.5 Hz, sampled at the frame rate.
 constexpr double kHighPassTau = 1.0 / (2 * kPi * 0.5);
 constexpr double kHighPass = kHighPassTau / (kHighPassTau + kFrameSeconds);
-constexpr double kCollapseWidth = 8.0;   // mmHg
-constexpr double kDistendWidth = 16.0;   // mmHg
+constexpr double kCollapseWidth = 8.0;  // mmHg
+constexpr double kDistendWidth = 16.0;  // mmHg
 
 // The oscillometric envelope: the maximum at the mean arterial pressure, and at systolic and
 // diastolic pressure these fractions of it.
@@ -172,7 +172,8 @@ UnitFrame PatientModel::Next() {
   // The pressure channel is smooth (the unit filters it); one count is 1.2 mmHg.
   f.pressure = ToByte(s_.zero + std::floor(cuff_ * 5.0 / 6.0 + 0.5));
 
-  const double drift = 4.0 * std::sin(2 * kPi * t / 17.0 + phase2_) + 2.0 * std::sin(2 * kPi * t / 4.7 + phase1_);
+  const double drift =
+      4.0 * std::sin(2 * kPi * t / 17.0 + phase2_) + 2.0 * std::sin(2 * kPi * t / 4.7 + phase1_);
   const double tau = t - beatStart_;
   // The pulse channel is AC-coupled: the cuff's volume pulses through a first-order high-pass,
   // which turns the narrow spikes above systolic into a spike with an undershoot after it.

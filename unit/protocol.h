@@ -7,8 +7,8 @@
 namespace tvx::protocol {
 
 // ---- Program to unit ----
-inline constexpr uint8_t kOpeningByte = 0x00;    // five times when the link opens
-inline constexpr uint8_t kAccessPrefix = 0x23;   // "#", twice before the access block
+inline constexpr uint8_t kOpeningByte = 0x00;   // five times when the link opens
+inline constexpr uint8_t kAccessPrefix = 0x23;  // "#", twice before the access block
 inline constexpr uint8_t kStatusQuery = 0x14;
 inline constexpr uint8_t kStartStreaming = 0x01;  // start of pumping, and of zeroing
 inline constexpr uint8_t kKeepAlive = 0x00;       // from the timer tick, while the line is idle

@@ -50,7 +50,8 @@ bool SetUnitSetting(UnitSettings& s, std::string_view key, std::string_view valu
     if (!ParseInt(value, 25, 200, &n)) return Fail(error, Bad(key, value, "beats per minute, 25 to 200"));
     s.hr = static_cast<int>(n);
   } else if (key == "seed") {
-    if (!ParseInt(value, 0, UINT32_MAX, &n)) return Fail(error, Bad(key, value, "a whole number, 0 to 4294967295"));
+    if (!ParseInt(value, 0, UINT32_MAX, &n))
+      return Fail(error, Bad(key, value, "a whole number, 0 to 4294967295"));
     s.seed = static_cast<uint32_t>(n);
   } else if (key == "peak") {
     if (!ParseInt(value, 10, 300, &n)) return Fail(error, Bad(key, value, "mmHg, 10 to 300"));

@@ -17,13 +17,13 @@ enum class Fault : uint8_t {
 };
 
 struct UnitSettings {
-  int sys = 120;        // mmHg
-  int dia = 80;         // mmHg
-  int hr = 72;          // beats per minute
+  int sys = 120;  // mmHg
+  int dia = 80;   // mmHg
+  int hr = 72;    // beats per minute
   uint32_t seed = 1;
-  int peak = 0;         // mmHg pumped to; 0: about 40 above the range's top, 220 when not known
-  double rate = 3.0;    // mmHg per second while the air is let down
-  int zero = 4;         // raw pressure count with the cuff open to air
+  int peak = 0;       // mmHg pumped to; 0: about 40 above the range's top, 220 when not known
+  double rate = 3.0;  // mmHg per second while the air is let down
+  int zero = 4;       // raw pressure count with the cuff open to air
   Fault fault = Fault::None;
   double unplugAfter = 0;  // seconds, for Fault::Unplug
   bool stress = false;     // frames back to back as fast as the line takes them (pty unit only)

@@ -6,7 +6,8 @@
 
 namespace tvx::unit {
 
-SimulatedUnitPort::SimulatedUnitPort(const UnitSettings& s, platform::Clock& clock) : unit_(s), clock_(clock) {
+SimulatedUnitPort::SimulatedUnitPort(const UnitSettings& s, platform::Clock& clock)
+    : unit_(s), clock_(clock) {
   advancedTo_ = clock_.Micros();
 }
 

@@ -24,7 +24,9 @@ int UnitDevice::peakFor() const {
   return kUnknownRangePeak;
 }
 
-void UnitDevice::Queue(uint8_t byte, uint64_t at, bool endsFrame) { queue_.push_back(Out{byte, at, endsFrame}); }
+void UnitDevice::Queue(uint8_t byte, uint64_t at, bool endsFrame) {
+  queue_.push_back(Out{byte, at, endsFrame});
+}
 
 void UnitDevice::QueueFrame(uint64_t at) {
   const UnitFrame f = model_->Next();

@@ -54,8 +54,8 @@ TEST(AcquisitionOverPty, EveryFrameTheUnitSentArrivesAndTheRecordingIsUnbroken) 
   std::vector<unit::UnitFrame> frames;
   for (long i = 0; i < unit.FramesSent(); ++i) frames.push_back(model.Next());
   size_t k = 0;
-  while (k < frames.size() && !(frames[k].pressure == r.CuffPressure[0] && frames[k].pulse == r.PulseWave[0] &&
-                                frames[k + 1].pulse == r.PulseWave[1])) {
+  while (k < frames.size() && !(frames[k].pressure == r.CuffPressure[0] &&
+                                frames[k].pulse == r.PulseWave[0] && frames[k + 1].pulse == r.PulseWave[1])) {
     ++k;
   }
   ASSERT_LT(k + r.SampleCount, frames.size() + 1);
@@ -74,7 +74,8 @@ TEST(AcquisitionOverPty, EveryFrameTheUnitSentArrivesAndTheRecordingIsUnbroken) 
     return true;
   };
   bool found = false;
-  for (size_t first = k == 0 ? 0 : 6 * (k - 1); first <= 6 * k + 1 && !found; ++first) found = keptFrom(first);
+  for (size_t first = k == 0 ? 0 : 6 * (k - 1); first <= 6 * k + 1 && !found; ++first)
+    found = keptFrom(first);
   EXPECT_TRUE(found);
   EXPECT_NEAR(r.PhonoCount, 3 * r.SampleCount, 6);
 }

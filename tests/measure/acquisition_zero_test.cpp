@@ -50,7 +50,8 @@ class PressureLine final : public platform::SerialPort {
     if (!started_ || pressureAt_ == nullptr) return;
     while (next_ <= now) {
       const int p = pressureAt_((next_ - *started_) / 1e6);
-      for (uint8_t b : {uint8_t{0xFF}, static_cast<uint8_t>(p), uint8_t{128}, uint8_t{128}, uint8_t{128}}) rx_.push_back(b);
+      for (uint8_t b : {uint8_t{0xFF}, static_cast<uint8_t>(p), uint8_t{128}, uint8_t{128}, uint8_t{128}})
+        rx_.push_back(b);
       next_ += 1'000'000 / 48;
     }
   }

@@ -167,8 +167,8 @@ TEST(PollAbortKey, OnlyEscAndLowerCaseQAbort) {
 
 TEST(RawToMmHg, FloorsTheScaledDifference) {
   EXPECT_EQ(RawToMmHg(4, 4), 0);
-  EXPECT_EQ(RawToMmHg(5, 4), 1);    // 1.2
-  EXPECT_EQ(RawToMmHg(9, 4), 6);    // 6.0
+  EXPECT_EQ(RawToMmHg(5, 4), 1);  // 1.2
+  EXPECT_EQ(RawToMmHg(9, 4), 6);  // 6.0
   EXPECT_EQ(RawToMmHg(254, 4), 300);
   EXPECT_EQ(RawToMmHg(3, 4), 0xFFFE);  // floor(-1.2) = -2, as a 16-bit value
   EXPECT_EQ(MmHgToRawThreshold(160, 4), 137);

@@ -67,8 +67,8 @@ TEST_P(PressureColumn, RisesAndFallsInXorBandsAgainstTheScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, PressureColumn,
-                         ::testing::Values(ColumnCase{kVga, 250}, ColumnCase{kCga, 200}, ColumnCase{kEga, 350},
-                                           ColumnCase{kHercules, 300}));
+                         ::testing::Values(ColumnCase{kVga, 250}, ColumnCase{kCga, 200},
+                                           ColumnCase{kEga, 350}, ColumnCase{kHercules, 300}));
 
 TEST(PressureColumn, FullScaleOnVgaDoesNotOverflowSixteenBits) {
   LinkRig rig;

@@ -1,10 +1,10 @@
 // The simulated patient: the cuff's course, the envelope's ratios, the sounds.
+#include "unit/patient_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "unit/patient_model.h"
 
 namespace tvx::unit {
 namespace {

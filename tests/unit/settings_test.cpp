@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "unit/settings.h"
+
+#include <gtest/gtest.h>
 
 namespace tvx::unit {
 namespace {
@@ -8,7 +8,8 @@ namespace {
 TEST(UnitSettings, ListSetsEveryKey) {
   UnitSettings s;
   std::string error;
-  ASSERT_TRUE(ParseUnitSettings("sys=140,dia=95,hr=60,seed=9,peak=250,rate=2.5,zero=6,fault=unplug@12.5", &s, &error))
+  ASSERT_TRUE(
+      ParseUnitSettings("sys=140,dia=95,hr=60,seed=9,peak=250,rate=2.5,zero=6,fault=unplug@12.5", &s, &error))
       << error;
   EXPECT_EQ(s.sys, 140);
   EXPECT_EQ(s.dia, 95);
@@ -34,12 +35,18 @@ TEST(UnitSettings, BadEntriesSayWhatIsWrong) {
     const char* mentions;
   };
   const Case cases[] = {
-      {"pressure=3", "unknown key 'pressure'"}, {"sys", "not key=value"},
-      {"sys=abc", "sys=abc"},                   {"sys=12", "40 to 290"},
-      {"hr=72.5", "hr=72.5"},                   {"rate=0", "rate=0"},
-      {"rate=nan", "rate=nan"},                 {"fault=broken", "unplug@SECONDS"},
-      {"fault=unplug@", "fault=unplug@"},       {"fault=unplug@-3", "fault=unplug@-3"},
-      {"seed=-1", "seed=-1"},                   {"sys=100,dia=95", "at least 10 below"},
+      {"pressure=3", "unknown key 'pressure'"},
+      {"sys", "not key=value"},
+      {"sys=abc", "sys=abc"},
+      {"sys=12", "40 to 290"},
+      {"hr=72.5", "hr=72.5"},
+      {"rate=0", "rate=0"},
+      {"rate=nan", "rate=nan"},
+      {"fault=broken", "unplug@SECONDS"},
+      {"fault=unplug@", "fault=unplug@"},
+      {"fault=unplug@-3", "fault=unplug@-3"},
+      {"seed=-1", "seed=-1"},
+      {"sys=100,dia=95", "at least 10 below"},
       {"zero=", "zero="},
   };
   for (const Case& c : cases) {

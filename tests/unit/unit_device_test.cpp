@@ -1,10 +1,11 @@
 // The unit's side of the protocol, driven byte by byte in its own time.
+#include "unit/unit_device.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "unit/protocol.h"
-#include "unit/unit_device.h"
 
 namespace tvx::unit {
 namespace {
