@@ -126,8 +126,11 @@ bool SdlFrontend::Open(const std::string& title, std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool none = (display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0);
-    *error = std::string("cannot open a window: ") + (none ? "no display (DISPLAY is not set)" : SDL_GetError());
+    const bool x = display != nullptr && *display != 0;
+    const bool none = !x && (wayland == nullptr || *wayland == 0);
+    *error = none ? std::string("cannot open a window: no display (DISPLAY is not set)")
+                  : std::string("cannot open a window") + (x ? std::string(" on display ") + display : std::string()) +
+                        ": " + SDL_GetError();
     return false;
   }
   sdlStarted_ = true;

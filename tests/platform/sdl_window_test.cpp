@@ -190,6 +190,15 @@ TEST(SdlWindow, ShowsTheFramebufferAndTranslatesKeys) {
 
   window->Beep();  // to the dummy audio device: must neither fail nor hold the program up
 
+  // F11 and Alt-Enter switch full screen on and off; the program sees neither.
+  PushKey(SDL_SCANCODE_F11, SDLK_F11);
+  window->Pump(keys);
+  EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  window->Pump(keys);
+  EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_TRUE(keys.empty());
+
   // Closing the window is a request the program answers, not an end.
   EXPECT_FALSE(window->CloseRequested());
   SDL_Event quit{};
@@ -215,4 +224,9 @@ TEST(SdlWindow, WithoutADisplaySaysSo) {
   std::string error;
   EXPECT_EQ(tvx::platform::MakeSdlFrontend("Tensiovex test", &error), nullptr);
   EXPECT_NE(error.find("no display"), std::string::npos) << error;
+
+  // A display that is named but not there.
+  setenv("DISPLAY", ":4242", 1);
+  EXPECT_EQ(tvx::platform::MakeSdlFrontend("Tensiovex test", &error), nullptr);
+  EXPECT_NE(error.find("display :4242"), std::string::npos) << error;
 }
