@@ -40,8 +40,8 @@ std::optional<uint8_t> FinishLevel(uint8_t level, int16_t areaBefore, uint8_t co
 
 // A > 0: the level rises. The left end steps inwards and the right end outwards, each time to
 // the side with the lower sample (a tie goes to the left), until the area changes sign.
-std::optional<BeatLevelResult> Raise(const PulseView& x, uint8_t L, int32_t b, int32_t e,
-                                     uint8_t c, int16_t A) {
+std::optional<BeatLevelResult> Raise(const PulseView& x, uint8_t L, int32_t b, int32_t e, uint8_t c,
+                                     int16_t A) {
   int32_t l = (x[b] == L) ? b + 1 : b;
   int32_t r = e + 1;
   if (!x.Inside(l) || !x.Inside(r)) return BeatLevelResult{L, b, e};
@@ -85,8 +85,8 @@ std::optional<BeatLevelResult> Raise(const PulseView& x, uint8_t L, int32_t b, i
 }
 
 // A < 0: the level falls, the mirror of Raise with the right end stepping first.
-std::optional<BeatLevelResult> Lower(const PulseView& x, uint8_t L, int32_t b, int32_t e,
-                                     uint8_t c, int16_t A) {
+std::optional<BeatLevelResult> Lower(const PulseView& x, uint8_t L, int32_t b, int32_t e, uint8_t c,
+                                     int16_t A) {
   int32_t l = b - 1;
   int32_t r = (x[e] == L) ? e - 1 : e;
   if (!x.Inside(l) || !x.Inside(r)) return BeatLevelResult{L, b, e};

@@ -32,10 +32,8 @@ AnalysisOutcome DetrendRecording(MeasurementRecord& record) {
   if (record.SampleCount < kMinDetrendSamples) return AnalysisOutcome::TooFewSamples;
   // The counts never exceed the capacities in a recording; the bounds keep a damaged record
   // inside its curves.
-  DetrendCurve(record.PulseWave.data(),
-               std::min(record.SampleCount, MeasurementRecord::kSampleCapacity));
-  DetrendCurve(record.PhonoWave.data(),
-               std::min(record.PhonoCount, MeasurementRecord::kPhonoCapacity));
+  DetrendCurve(record.PulseWave.data(), std::min(record.SampleCount, MeasurementRecord::kSampleCapacity));
+  DetrendCurve(record.PhonoWave.data(), std::min(record.PhonoCount, MeasurementRecord::kPhonoCapacity));
   return AnalysisOutcome::Ok;
 }
 

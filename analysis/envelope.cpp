@@ -19,9 +19,7 @@ struct EnvelopeWork {
   BeatSignedBytes slope{};
 };
 
-uint8_t Threshold(uint32_t percent, uint8_t maximum) {
-  return static_cast<uint8_t>(percent * maximum / 100);
-}
+uint8_t Threshold(uint32_t percent, uint8_t maximum) { return static_cast<uint8_t>(percent * maximum / 100); }
 
 // Downwards from `from` to beat 0, the first k whose value passes; -1 when the search passes
 // below beat 0.
@@ -113,8 +111,7 @@ void EnvelopeCurvature(const BeatBytes& m, uint16_t count, BeatSignedBytes& d) {
   }
 }
 
-uint16_t ChooseBeat(const BeatSignedBytes& d, const BeatSignedBytes& c, uint16_t first,
-                    uint16_t last) {
+uint16_t ChooseBeat(const BeatSignedBytes& d, const BeatSignedBytes& c, uint16_t first, uint16_t last) {
   int32_t dmin = 0, dmax = 0, cmin = 0, cmax = 0;
   for (uint16_t k = first; k <= last; ++k) {
     dmin = std::min<int32_t>(dmin, d[k]);
@@ -151,6 +148,61 @@ std::optional<uint16_t> MeanPressureFromRatio(uint8_t pd, uint8_t ps, uint8_t h,
   return static_cast<uint16_t>(scaled / 5 + (2 * (scaled % 5) > 5 ? 1 : 0));
 }
 
+void ShapeValues(const MeasurementRecord& rec, uint16_t point55, uint16_t point75, BeatSignedBytes& s) {
+  // Each value is the time from the peak to the trough less the time from the trough to the next
+  // peak, the trough taken at its last position on the high-pressure side, its middle between
+  // the two points and its first position on the low-pressure side. The cases are taken in this
+  // order, so where the 75 % point lies at or before the 55 % point a beat up to the 55 % point
+  // takes the first case.
+  for (uint16_t k = 0; k < rec.BeatCount; ++k) {
+    const int32_t peaks = rec.BeatPeak[k] + rec.BeatPeak[k + 1];  // [k + 1]: the dropped beat's
+    int32_t value;
+    if (k <= point55) {
+      value = 2 * rec.BeatTroughEnd[k] - peaks;
+    } else if (k < point75) {
+      value = rec.BeatTrough[k] + rec.BeatTroughEnd[k] - peaks;
+    } else {
+      value = 2 * rec.BeatTrough[k] - peaks;
+    }
+    s[k] = Signed8(value);
+  }
+}
+
+BeatWindow SystolicWindow(const BeatSignedBytes& sm, const RatioPoints& p) {
+  BeatWindow window;
+  // The end: the smallest value from the 45 % to the 55 % point, both included; a tie goes to
+  // the later beat.
+  window.end = p.point55;
+  int8_t lowest = 127;
+  for (uint16_t k = p.point45; k <= p.point55; ++k) {
+    if (sm[k] <= lowest) {
+      lowest = sm[k];
+      window.end = k;
+    }
+  }
+  // The start: down from the 45 % point itself, the beat after the first one above 80 % of it.
+  const int32_t thr80 = 80 * sm[window.end] / 100;  // truncated towards zero
+  window.start = p.point30;
+  for (int32_t k = p.point45; k >= p.point30; --k) {
+    if (sm[k] > thr80) {
+      window.start = static_cast<uint16_t>(k + 1);
+      break;
+    }
+  }
+  return window;
+}
+
+PulseHeights MeanPressureHeights(const MeasurementRecord& rec, uint16_t from) {
+  const uint8_t* x = rec.PulseWave.data();
+  PulseHeights heights;
+  for (uint16_t k = from; k < rec.BeatCount; ++k) {
+    heights.h = Wrap8(x[rec.BeatPeak[k]] - rec.BeatLevel[k]);
+    heights.q = Wrap8(rec.BeatLevel[k] - x[rec.BeatTrough[k]]);
+    if (heights.q < heights.h && Wrap8(2 * heights.q) > heights.h) break;
+  }
+  return heights;
+}
+
 AnalysisOutcome AnalyseCurves(MeasurementRecord& rec) {
   const AnalysisOutcome beats = FindBeats(rec);
   if (beats != AnalysisOutcome::Ok) return beats;
@@ -173,20 +225,8 @@ AnalysisOutcome AnalyseCurves(MeasurementRecord& rec) {
     if (w.curvature[k] >= w.curvature[curvatureBeat]) curvatureBeat = static_cast<uint16_t>(k);
   }
 
-  // L: shape values. The cases are taken in this order, so where the 75 % point lies at or
-  // before the 55 % point a beat up to the 55 % point takes the first case.
-  for (uint16_t k = 0; k < n; ++k) {
-    const int32_t peaks = rec.BeatPeak[k] + rec.BeatPeak[k + 1];
-    int32_t value;
-    if (k <= p.point55) {
-      value = 2 * rec.BeatTroughEnd[k] - peaks;
-    } else if (k < p.point75) {
-      value = rec.BeatTrough[k] + rec.BeatTroughEnd[k] - peaks;
-    } else {
-      value = 2 * rec.BeatTrough[k] - peaks;
-    }
-    w.shape[k] = Signed8(value);
-  }
+  // L: shape values.
+  ShapeValues(rec, p.point55, p.point75, w.shape);
 
   // M: smoothed shape and the diastolic shape beat.
   SmoothMedian3(w.shape, w.smoothedShape, n);
@@ -197,23 +237,8 @@ AnalysisOutcome AnalyseCurves(MeasurementRecord& rec) {
   }
 
   // N: the systolic window.
-  uint16_t windowEnd = p.point55;
-  int8_t lowest = 127;
-  for (uint16_t k = p.point45; k <= p.point55; ++k) {
-    if (sm[k] <= lowest) {  // a tie goes to the later beat
-      lowest = sm[k];
-      windowEnd = k;
-    }
-  }
-  const int32_t thr80 = 80 * sm[windowEnd] / 100;  // truncated towards zero
-  uint16_t windowStart = p.point30;
-  for (int32_t k = p.point45; k >= p.point30; --k) {
-    if (sm[k] > thr80) {
-      windowStart = static_cast<uint16_t>(k + 1);
-      break;
-    }
-  }
-  if (windowStart > windowEnd) return AnalysisOutcome::NotMeasurable;
+  const BeatWindow window = SystolicWindow(sm, p);
+  if (window.start > window.end) return AnalysisOutcome::NotMeasurable;
 
   // O: shape slope.
   w.slope[0] = Signed8(2 * (sm[0] - sm[1]));
@@ -223,28 +248,21 @@ AnalysisOutcome AnalyseCurves(MeasurementRecord& rec) {
   w.slope[n - 1] = 0;
 
   // P, Q, R: the chosen beats and their adjustment.
-  uint16_t systolicBeat = ChooseBeat(w.curvature, w.slope, windowStart, windowEnd);
+  uint16_t systolicBeat = ChooseBeat(w.curvature, w.slope, window.start, window.end);
   uint16_t diastolicBeat = ChooseBeat(w.curvature, w.slope, p.point75, p.point60);
   if (p.point30 <= curvatureBeat && curvatureBeat <= p.point55) {
     const uint16_t t = static_cast<uint16_t>((curvatureBeat + systolicBeat + 1) / 2);
-    if (windowStart <= t && t <= windowEnd) systolicBeat = t;
+    if (window.start <= t && t <= window.end) systolicBeat = t;
   }
   diastolicBeat = static_cast<uint16_t>((diastolicBeat + diastolicShapeBeat + 1) / 2);
   rec.SystolicBeat = systolicBeat;
   rec.DiastolicBeat = diastolicBeat;
 
-  // S: the first beat from the diastolic one on whose trough depth q lies between half its
-  // peak height h and h, else the last beat.
-  uint8_t h = 0;
-  uint8_t q = 0;
-  for (uint16_t k = diastolicBeat; k < n; ++k) {
-    h = Wrap8(x[rec.BeatPeak[k]] - rec.BeatLevel[k]);
-    q = Wrap8(rec.BeatLevel[k] - x[rec.BeatTrough[k]]);
-    if (q < h && Wrap8(2 * q) > h) break;
-  }
+  // S: the mean pressure from the trough-to-peak ratio of a beat at or after the diastolic one.
+  const PulseHeights heights = MeanPressureHeights(rec, diastolicBeat);
   const auto mean = MeanPressureFromRatio(rec.CuffPressure[rec.BeatTrough[diastolicBeat]],
-                                          rec.CuffPressure[rec.BeatTrough[systolicBeat]], h, q,
-                                          rec.ZeroOffset);
+                                          rec.CuffPressure[rec.BeatTrough[systolicBeat]], heights.h,
+                                          heights.q, rec.ZeroOffset);
   if (!mean) return AnalysisOutcome::NotMeasurable;
   rec.MeanPressure = *mean;
   return AnalysisOutcome::Ok;

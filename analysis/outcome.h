@@ -16,11 +16,16 @@ enum class AnalysisOutcome : uint8_t {
 // The outcome's name as the tools print it: "ok", "TooFewSamples", ...
 constexpr std::string_view OutcomeName(AnalysisOutcome outcome) {
   switch (outcome) {
-    case AnalysisOutcome::Ok: return "ok";
-    case AnalysisOutcome::TooFewSamples: return "TooFewSamples";
-    case AnalysisOutcome::UpperLimitTooLow: return "UpperLimitTooLow";
-    case AnalysisOutcome::LowerLimitTooHigh: return "LowerLimitTooHigh";
-    case AnalysisOutcome::NotMeasurable: return "NotMeasurable";
+    case AnalysisOutcome::Ok:
+      return "ok";
+    case AnalysisOutcome::TooFewSamples:
+      return "TooFewSamples";
+    case AnalysisOutcome::UpperLimitTooLow:
+      return "UpperLimitTooLow";
+    case AnalysisOutcome::LowerLimitTooHigh:
+      return "LowerLimitTooHigh";
+    case AnalysisOutcome::NotMeasurable:
+      return "NotMeasurable";
   }
   return "NotMeasurable";
 }
@@ -35,29 +40,38 @@ struct OutcomeMessage {
 };
 
 inline constexpr OutcomeMessage kTooFewSamplesMessage{
-    34, 3, "ERRORE! Deflusso dell'aria      &                                 &TROPPO RAPIDO. Premete un tasto! &",
+    34, 3,
+    "ERRORE! Deflusso dell'aria      &                                 &TROPPO RAPIDO. Premete un tasto! &",
     false};
 inline constexpr OutcomeMessage kUpperLimitTooLowMessage{
     40, 3,
-    "Aumentate il limite superiore del range&  (o visionate il grafico)             &  Premete un tasto e ri-misurate!      &",
+    "Aumentate il limite superiore del range&  (o visionate il grafico)             &  Premete un tasto e "
+    "ri-misurate!      &",
     true};
 inline constexpr OutcomeMessage kLowerLimitTooHighMessage{
     39, 3,
-    " Diminuite il limite inferiore del    & range (o visionate il grafico)       & Premete un tasto e ri-misurate!      &",
+    " Diminuite il limite inferiore del    & range (o visionate il grafico)       & Premete un tasto e "
+    "ri-misurate!      &",
     true};
 inline constexpr OutcomeMessage kNotMeasurableMessage{
     40, 3,
-    "ERRORE! Misurate nuovamente.           &(oppure consultate il grafico)         &Premete un tasto!                      &",
+    "ERRORE! Misurate nuovamente.           &(oppure consultate il grafico)         &Premete un tasto!       "
+    "               &",
     true};
 
 // The message of a failure; an ok outcome has none (nullptr).
 constexpr const OutcomeMessage* MessageFor(AnalysisOutcome outcome) {
   switch (outcome) {
-    case AnalysisOutcome::Ok: return nullptr;
-    case AnalysisOutcome::TooFewSamples: return &kTooFewSamplesMessage;
-    case AnalysisOutcome::UpperLimitTooLow: return &kUpperLimitTooLowMessage;
-    case AnalysisOutcome::LowerLimitTooHigh: return &kLowerLimitTooHighMessage;
-    case AnalysisOutcome::NotMeasurable: return &kNotMeasurableMessage;
+    case AnalysisOutcome::Ok:
+      return nullptr;
+    case AnalysisOutcome::TooFewSamples:
+      return &kTooFewSamplesMessage;
+    case AnalysisOutcome::UpperLimitTooLow:
+      return &kUpperLimitTooLowMessage;
+    case AnalysisOutcome::LowerLimitTooHigh:
+      return &kLowerLimitTooHighMessage;
+    case AnalysisOutcome::NotMeasurable:
+      return &kNotMeasurableMessage;
   }
   return &kNotMeasurableMessage;
 }

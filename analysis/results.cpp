@@ -19,8 +19,8 @@ AnalysisOutcome ComputeResults(MeasurementRecord& rec) {
   const uint16_t sb = rec.SystolicBeat;
   const uint16_t db = rec.DiastolicBeat;
   // The indices come from a successful AnalyseCurves; anything else is refused, not read.
-  if (rec.BeatCount > MeasurementRecord::kBeatCapacity || sb >= rec.BeatCount ||
-      db >= rec.BeatCount || rec.SampleCount > MeasurementRecord::kSampleCapacity) {
+  if (rec.BeatCount > MeasurementRecord::kBeatCapacity || sb >= rec.BeatCount || db >= rec.BeatCount ||
+      rec.SampleCount > MeasurementRecord::kSampleCapacity) {
     return AnalysisOutcome::NotMeasurable;
   }
   const int32_t systolicAt = rec.BeatTrough[sb] + 2;  // read two samples after the trough
@@ -43,9 +43,9 @@ AnalysisOutcome ComputeResults(MeasurementRecord& rec) {
   const int16_t mean = Signed16(rec.MeanPressure);
   const int16_t pulse = Signed16(rec.PulseRate);
   const int16_t pulsePressure = Signed16(sys - dia);
-  const bool plausible = dia < mean && mean < sys &&
-                         (pulsePressure >= 25 || pulsePressure <= -25) && Within(sys, 50, 270) &&
-                         Within(mean, 30, 200) && Within(dia, 20, 160) && Within(pulse, 20, 150);
+  const bool plausible = dia < mean && mean < sys && (pulsePressure >= 25 || pulsePressure <= -25) &&
+                         Within(sys, 50, 270) && Within(mean, 30, 200) && Within(dia, 20, 160) &&
+                         Within(pulse, 20, 150);
   return plausible ? AnalysisOutcome::Ok : AnalysisOutcome::NotMeasurable;
 }
 

@@ -33,9 +33,7 @@ class PulseView {
 
   // The walks never ask for a position outside the range; if a fault ever made one do so, it
   // reads the baseline rather than memory beyond the curve.
-  uint8_t operator[](int32_t pos) const {
-    return (pos >= 0 && pos <= Last()) ? samples_[pos] : baseline_;
-  }
+  uint8_t operator[](int32_t pos) const { return (pos >= 0 && pos <= Last()) ? samples_[pos] : baseline_; }
 
  private:
   const uint8_t* samples_;
@@ -137,13 +135,31 @@ RatioPoints FindRatioPoints(const BeatBytes& m, uint16_t count);
 // Step J: the envelope curvature d[0..count-1].
 void EnvelopeCurvature(const BeatBytes& m, uint16_t count, BeatSignedBytes& d);
 
+// Step L: the shape values s[0..count-1] from the beat table and the 55 and 75 % points.
+void ShapeValues(const MeasurementRecord& record, uint16_t point55, uint16_t point75, BeatSignedBytes& s);
+
+// Step N: the systolic window from the smoothed shape values; empty (start > end) when the
+// recording is not measurable.
+struct BeatWindow {
+  uint16_t start = 0;
+  uint16_t end = 0;
+};
+BeatWindow SystolicWindow(const BeatSignedBytes& sm, const RatioPoints& points);
+
+// Step S.1: h and q of the first beat from `from` on whose trough depth q lies strictly between
+// half its peak height h and h; the last beat's when none does.
+struct PulseHeights {
+  uint8_t h = 0;
+  uint8_t q = 0;
+};
+PulseHeights MeanPressureHeights(const MeasurementRecord& record, uint16_t from);
+
 // Steps P and Q: the beat of window first .. last with the best score.
-uint16_t ChooseBeat(const BeatSignedBytes& d, const BeatSignedBytes& c, uint16_t first,
-                    uint16_t last);
+uint16_t ChooseBeat(const BeatSignedBytes& d, const BeatSignedBytes& c, uint16_t first, uint16_t last);
 
 // Step S.3-5: the mean pressure in mmHg from the two trough pressures and the chosen beat's
 // h and q. No value when h + q is 0.
-std::optional<uint16_t> MeanPressureFromRatio(uint8_t diastolicRaw, uint8_t systolicRaw, uint8_t h,
-                                              uint8_t q, uint8_t zeroOffset);
+std::optional<uint16_t> MeanPressureFromRatio(uint8_t diastolicRaw, uint8_t systolicRaw, uint8_t h, uint8_t q,
+                                              uint8_t zeroOffset);
 
 }  // namespace tvx

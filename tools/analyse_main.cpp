@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
   auto rec = std::make_unique<tvx::MeasurementRecord>();
   const auto status = tvx::ParseMeasurementFile(bytes, *rec);
   if (status != tvx::MeasurementFileStatus::Ok) {
-    std::cerr << "tensiovex-analyse: " << path << ": " << tvx::MeasurementFileStatusText(status)
-              << "\n";
+    std::cerr << "tensiovex-analyse: " << path << ": " << tvx::MeasurementFileStatusText(status) << "\n";
     return kUnreadable;
   }
 

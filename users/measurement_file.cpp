@@ -31,8 +31,10 @@ void PutWord(std::vector<uint8_t>& out, uint16_t value) {
 
 std::string_view MeasurementFileStatusText(MeasurementFileStatus status) {
   switch (status) {
-    case MeasurementFileStatus::Ok: return "ok";
-    case MeasurementFileStatus::Truncated: return "the measurement file is truncated";
+    case MeasurementFileStatus::Ok:
+      return "ok";
+    case MeasurementFileStatus::Truncated:
+      return "the measurement file is truncated";
     case MeasurementFileStatus::BlockTooLong:
       return "a block of the measurement file is longer than its curve can hold";
     case MeasurementFileStatus::LengthMismatch:

@@ -13,9 +13,9 @@
 namespace tvx {
 
 // Largest file the program writes: 1 + (2 + 2,900) + (2 + 2,900) + (2 + 8,700) bytes.
-inline constexpr std::size_t kMaxMeasurementFileSize =
-    1 + 2 + MeasurementRecord::kSampleCapacity + 2 + MeasurementRecord::kSampleCapacity + 2 +
-    MeasurementRecord::kPhonoCapacity;
+inline constexpr std::size_t kMaxMeasurementFileSize = 1 + 2 + MeasurementRecord::kSampleCapacity + 2 +
+                                                       MeasurementRecord::kSampleCapacity + 2 +
+                                                       MeasurementRecord::kPhonoCapacity;
 
 enum class MeasurementFileStatus : uint8_t {
   Ok,

@@ -11,17 +11,21 @@ std::unique_ptr<MeasurementRecord> SmallRecord() {
   auto r = std::make_unique<MeasurementRecord>();
   r->ZeroOffset = 7;
   r->SampleCount = 3;
-  r->CuffPressure[0] = 0xC8; r->CuffPressure[1] = 0xC7; r->CuffPressure[2] = 0xC6;
-  r->PulseWave[0] = 0x80; r->PulseWave[1] = 0x81; r->PulseWave[2] = 0x7F;
+  r->CuffPressure[0] = 0xC8;
+  r->CuffPressure[1] = 0xC7;
+  r->CuffPressure[2] = 0xC6;
+  r->PulseWave[0] = 0x80;
+  r->PulseWave[1] = 0x81;
+  r->PulseWave[2] = 0x7F;
   r->PhonoCount = 2;
-  r->PhonoWave[0] = 0x10; r->PhonoWave[1] = 0xFF;
+  r->PhonoWave[0] = 0x10;
+  r->PhonoWave[1] = 0xFF;
   return r;
 }
 
 TEST(MeasurementFile, WritesTheStoredLayout) {
   const auto bytes = SerialiseMeasurementFile(*SmallRecord());
-  const std::vector<uint8_t> expected{7,    3, 0, 0xC8, 0xC7, 0xC6, 3,   0,
-                                      0x80, 0x81, 0x7F, 2,    0,    0x10, 0xFF};
+  const std::vector<uint8_t> expected{7, 3, 0, 0xC8, 0xC7, 0xC6, 3, 0, 0x80, 0x81, 0x7F, 2, 0, 0x10, 0xFF};
   EXPECT_EQ(bytes, expected);
 }
 

@@ -50,8 +50,7 @@ TEST(RealisticRecording, StoredAndRecalledGivesTheSameResults) {
   auto rec = MakeRecording(RecordingModel{});
   ASSERT_EQ(AnalyseNewRecording(*rec), AnalysisOutcome::Ok);
   auto recalled = std::make_unique<MeasurementRecord>();
-  ASSERT_EQ(ParseMeasurementFile(SerialiseMeasurementFile(*rec), *recalled),
-            MeasurementFileStatus::Ok);
+  ASSERT_EQ(ParseMeasurementFile(SerialiseMeasurementFile(*rec), *recalled), MeasurementFileStatus::Ok);
   ASSERT_EQ(AnalyseRecalledRecording(*recalled), AnalysisOutcome::Ok);
   EXPECT_EQ(recalled->Systolic, rec->Systolic);
   EXPECT_EQ(recalled->Diastolic, rec->Diastolic);

@@ -6,10 +6,10 @@
 // at zero and falls off slowly on both sides (a Cauchy curve, narrow on the collapsing side and
 // twice as wide on the distending side). The tissue passes on a little of the arterial pulse
 // whatever the cuff pressure (the artery knocks on the cuff's upper edge even when it is closed
-// under the cuff), so small pulses are seen far above systolic. The volume pulses push the cuff; the unit's pulse channel is that push, AC-coupled
-// (a first-order high-pass at 0.5 Hz), amplified about a resting level. The envelope therefore
-// peaks at the mean arterial pressure, and the pulse shape changes from a narrow spike above
-// systolic to the arterial waveform below the mean, as the analysis expects.
+// under the cuff), so small pulses are seen far above systolic. The volume pulses push the cuff; the unit's
+// pulse channel is that push, AC-coupled (a first-order high-pass at 0.5 Hz), amplified about a resting
+// level. The envelope therefore peaks at the mean arterial pressure, and the pulse shape changes from a
+// narrow spike above systolic to the arterial waveform below the mean, as the analysis expects.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -100,8 +100,7 @@ inline std::unique_ptr<MeasurementRecord> MakeRecording(const RecordingModel& m)
     const double value = m.centre + wander + gain * coupled + noise();
     rec->PulseWave[i] = static_cast<uint8_t>(std::clamp(std::lround(value), 0l, 255l));
   }
-  rec->PhonoCount =
-      static_cast<uint16_t>(std::min<uint32_t>(3u * n, MeasurementRecord::kPhonoCapacity));
+  rec->PhonoCount = static_cast<uint16_t>(std::min<uint32_t>(3u * n, MeasurementRecord::kPhonoCapacity));
   for (uint16_t i = 0; i < rec->PhonoCount; ++i) {
     rec->PhonoWave[i] = static_cast<uint8_t>(128 + std::lround(noise() * 8));
   }
