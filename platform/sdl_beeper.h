@@ -18,10 +18,11 @@ class SdlBeeper {
   void Beep();
   // Closes the device when the last tone has long finished; called while the program waits.
   void Idle();
+  // Closes the device now (before SDL itself is shut down).
+  void Close();
 
  private:
   bool Open();
-  void Close();
 
   SDL_AudioDeviceID device_ = 0;
   int sampleRate_ = 0;

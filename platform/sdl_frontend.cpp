@@ -112,6 +112,7 @@ class SdlFrontend final : public Frontend {
 };
 
 SdlFrontend::~SdlFrontend() {
+  beeper_.Close();
   if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
