@@ -35,8 +35,9 @@ void Host::Present() {
   if (frontend_->TakeSnapshotRequest()) {
     const DateTime t = clock_->Now();
     char name[64];
-    std::snprintf(name, sizeof name, "tensiovex-%04d%02d%02d-%02d%02d%02d.png", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    // The text screen is saved as text while no graphics mode is set.
+    std::snprintf(name, sizeof name, "tensiovex-%04d%02d%02d-%02d%02d%02d.%s", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, screen_.active() ? "png" : "txt");
     Snapshot(name);
   }
 }
