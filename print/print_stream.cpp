@@ -1,5 +1,6 @@
 #include "print/print_stream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -13,6 +14,13 @@ struct DotCanvas {
   PrintedPage page;
   void Ensure(int w, int h) {
     if (w <= page.width && h <= page.height) return;
+    if (w <= page.width) {
+      // Rows are added below a page of the same width: the dots already set stay where they
+      // are, and the vector grows by doubling, so a long job is not copied row after row.
+      page.dots.resize(static_cast<size_t>(page.width) * static_cast<size_t>(h), 0);
+      page.height = h;
+      return;
+    }
     const int nw = w > page.width ? w : page.width;
     const int nh = h > page.height ? h : page.height;
     std::vector<uint8_t> grown(static_cast<size_t>(nw) * static_cast<size_t>(nh), 0);
@@ -120,6 +128,9 @@ class StreamReader {
       while (i_ < s_.size() && (std::isdigit(s_[i_]) || s_[i_] == '.' || s_[i_] == '-' || s_[i_] == '+')) ++i_;
       if (!Need(1, error)) return false;
       const long value = std::strtol(std::string(s_.begin() + static_cast<long>(start), s_.begin() + static_cast<long>(i_)).c_str(), nullptr, 10);
+      // A command whose last parameter letter is lower case ("*p300x400y") is ended by whatever
+      // is not a parameter, normally the ESC of the next command, which must not be swallowed.
+      if (!std::isalpha(s_[i_])) return true;
       const uint8_t param = s_[i_++];
       const uint8_t upper = static_cast<uint8_t>(std::toupper(param));
       if (!PclCommand(group, upper, value, error)) return false;
@@ -220,6 +231,24 @@ class StreamReader {
 bool ReadPrintStream(const std::vector<uint8_t>& stream, std::vector<PrintedPage>* pages, std::string* error) {
   StreamReader reader(stream, pages);
   return reader.Run(error);
+}
+
+std::vector<PrintedPage> PaginateText(const std::vector<PrintedPage>& pages, size_t linesPerPage) {
+  std::vector<PrintedPage> out;
+  for (const PrintedPage& page : pages) {
+    if (page.kind != PrintedPage::Kind::Text || linesPerPage == 0 || page.lines.size() <= linesPerPage) {
+      out.push_back(page);
+      continue;
+    }
+    for (size_t first = 0; first < page.lines.size(); first += linesPerPage) {
+      PrintedPage sheet;
+      sheet.kind = PrintedPage::Kind::Text;
+      const size_t last = std::min(page.lines.size(), first + linesPerPage);
+      sheet.lines.assign(page.lines.begin() + static_cast<long>(first), page.lines.begin() + static_cast<long>(last));
+      out.push_back(std::move(sheet));
+    }
+  }
+  return out;
 }
 
 }  // namespace tvx

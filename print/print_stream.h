@@ -29,4 +29,9 @@ struct PrintedPage {
 // that ends inside a command or announces more data than it holds.
 bool ReadPrintStream(const std::vector<uint8_t>& stream, std::vector<PrintedPage>* pages, std::string* error);
 
+// A text page holding more lines than a sheet takes goes on over as many sheets as it needs, as
+// the printer would feed the rest onto the next one (the clinical table is longer than one
+// sheet within its margins). Pages of dots are kept as they are.
+std::vector<PrintedPage> PaginateText(const std::vector<PrintedPage>& pages, size_t linesPerPage);
+
 }  // namespace tvx

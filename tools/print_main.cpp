@@ -21,6 +21,8 @@ constexpr double kTextDpi = 100;
 constexpr double kTextMargin = 0.5;
 constexpr double kLinePitch = 1.0 / 6.0;   // six lines per inch
 constexpr double kCharPitch = 1.0 / 10.0;  // ten characters per inch
+// The text lines a sheet takes between its top and bottom margins.
+constexpr size_t kLinesPerSheet = static_cast<size_t>((kPageHeight - 2 * kTextMargin) / kLinePitch + 1e-9);
 
 std::string Utf8(const std::string& cp437) {
   std::string out;
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     std::cerr << "tensiovex-print: " << stream << ": " << error << "\n";
     return 2;
   }
+  pages = tvx::PaginateText(pages, kLinesPerSheet);
   if (pages.empty()) {
     std::cerr << "tensiovex-print: " << stream << " holds nothing to print\n";
     return 2;

@@ -52,6 +52,43 @@ TEST(PrintStream, PclRowsArePlacedAtTheCursorAndEndWithTheFormFeed) {
   EXPECT_NEAR(p.topInches, 4.0 / 3.0, 1e-9);
 }
 
+TEST(PrintStream, ALowerCaseFinalLetterDoesNotSwallowTheNextCommand) {
+  // The LaserJet driver ends its cursor command with a lower-case "y": the resolution command
+  // right behind it must still be read as its own.
+  std::string s = "\x1B*p300x400y\x1B*t75R\x1B*r1A\x1B*b1W";
+  s += std::string("\x80", 1);
+  s += "\x1B*rB\x0C";
+  std::vector<PrintedPage> pages;
+  std::string error;
+  ASSERT_TRUE(ReadPrintStream(std::vector<uint8_t>(s.begin(), s.end()), &pages, &error)) << error;
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].kind, PrintedPage::Kind::Dots);
+  EXPECT_DOUBLE_EQ(pages[0].dpiX, 75);
+  EXPECT_DOUBLE_EQ(pages[0].dpiY, 75);
+  EXPECT_DOUBLE_EQ(pages[0].leftInches, 1.0);
+  EXPECT_NEAR(pages[0].topInches, 4.0 / 3.0, 1e-9);
+  EXPECT_TRUE(pages[0].dot(0, 0));
+}
+
+TEST(PrintStream, TextLongerThanASheetGoesOnOverTheNext) {
+  // 68 lines, as long as the clinical table: 60 on the first sheet and 8 on the second, none lost.
+  std::string text;
+  for (int i = 1; i <= 68; ++i) text += "riga " + std::to_string(i) + "\r\n";
+  std::vector<PrintedPage> pages;
+  std::string error;
+  ASSERT_TRUE(ReadPrintStream(std::vector<uint8_t>(text.begin(), text.end()), &pages, &error));
+  pages.push_back(PrintedPage{});  // a page of dots stays as it is
+  const std::vector<PrintedPage> sheets = PaginateText(pages, 60);
+  ASSERT_EQ(sheets.size(), 3u);
+  ASSERT_EQ(sheets[0].lines.size(), 60u);
+  ASSERT_EQ(sheets[1].lines.size(), 8u);
+  EXPECT_EQ(sheets[0].lines.front(), "riga 1");
+  EXPECT_EQ(sheets[1].lines.front(), "riga 61");
+  EXPECT_EQ(sheets[1].lines.back(), "riga 68");
+  EXPECT_EQ(sheets[1].kind, PrintedPage::Kind::Text);
+  EXPECT_EQ(sheets[2].kind, PrintedPage::Kind::Dots);
+}
+
 TEST(PrintStream, PlainTextBecomesLinesAndTruncatedCommandsAreRefused) {
   const std::string text = "Nome: Rossi\r\nPressione\r\n";
   std::vector<PrintedPage> pages;
