@@ -39,6 +39,18 @@ constexpr size_t kShownColumns = 66;
 
 int16_t I16(int v) { return static_cast<int16_t>(v); }
 
+// The frame around the rows starts 4 pixels left of the text, and the text itself at x 60, both
+// left of the table area (x 68): the strip between them is cleared with the area, or a shorter
+// page, and the main screen after Registra, would keep the edge and the separators of the frame.
+constexpr int16_t kFrameLeft = kTextX - 4;
+
+void ClearTable(Screen& s) {
+  s.CurrentColour = s.BackgroundColour;
+  const int16_t height = I16(40 * s.RowUnit - 25);
+  s.FillBox(kAreaX, kAreaY, kAreaWidth, height);
+  s.FillBox(kFrameLeft, kAreaY, I16(kAreaX - kFrameLeft), height);
+}
+
 // Sets the table's condition bits; true when the table is open and usable.
 bool EnsureClinicalTable(Program& p, platform::File& table) {
   if (!BuildUserPath(p)) {
@@ -137,8 +149,7 @@ struct Editor {
   void DrawPage() {
     Screen& s = p.screen;
     const ClinicalPage& pg = ClinicalPageAt(page);
-    s.CurrentColour = s.BackgroundColour;
-    s.FillBox(kAreaX, kAreaY, kAreaWidth, I16(40 * s.RowUnit - 25));
+    ClearTable(p.screen);
     const int16_t first = FirstRowY();
     const int16_t hints = I16(first - kRowPitch);
     if (page > 0) DrawText(s, "[PgUp]&", kAreaX, hints);
@@ -147,11 +158,11 @@ struct Editor {
     const int16_t rows = static_cast<int16_t>(pg.rowsShown.size());
     // A frame around the shown rows and a line between each two of them.
     s.CurrentColour = 15;
-    s.DrawFrame(I16(kTextX - 4), I16(first - 2), I16(8 * kShownColumns + 8), I16(kRowPitch * rows + 2));
+    s.DrawFrame(kFrameLeft, I16(first - 2), I16(8 * kShownColumns + 8), I16(kRowPitch * rows + 2));
     for (int16_t k = 1; k < rows; ++k) {
       const int16_t y = I16(first + kRowPitch * k - 1);
       s.LineStyle = 0x88;
-      s.DrawLine(I16(kTextX - 4), y, I16(kTextX + 8 * kShownColumns + 3), y);
+      s.DrawLine(kFrameLeft, y, I16(kTextX + 8 * kShownColumns + 3), y);
       s.LineStyle = 0xFF;
     }
     for (int16_t k = 0; k < rows; ++k) DrawRow(pg.rowsShown[static_cast<size_t>(k)], I16(first + kRowPitch * k));
@@ -260,9 +271,7 @@ void EditClinicalTable(Program& p) {
     if (leave == Editor::Leave::Escape) break;
     e.page = leave == Editor::Leave::PageUp ? (e.page + 3) % 4 : (e.page + 1) % 4;
   }
-  Screen& s = p.screen;
-  s.CurrentColour = s.BackgroundColour;
-  s.FillBox(kAreaX, kAreaY, kAreaWidth, I16(40 * s.RowUnit - 25));
+  ClearTable(p.screen);
   StoreTable(p, table, e.bytes);
 }
 

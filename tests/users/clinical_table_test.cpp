@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "frame/handlers.h"
+#include "platform/png_writer.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
 #include "users/clinical_cells.h"
@@ -90,6 +91,29 @@ TEST(Registra, ATableOfAnotherLengthIsLeftUntouched) {
   f.p.record.Systolic = 120;
   EXPECT_TRUE(PostResultsToTable(f.p));  // the save goes on; the table is not touched
   EXPECT_EQ(ReadAll(f.tablePath), shortTable);
+}
+
+// The frame of a page reaches left of the table area (the text starts at x 60): a shorter page
+// after a longer one, and the main screen after Registra, keep no piece of it.
+TEST(Registra, NoPieceOfAFrameOutlivesItsPage) {
+  testing::TestFolder shots;
+  const std::string page3 = shots.str() + "/page3.png";
+  RegistraFixture f("key PgDn\nkey PgDn\nsnap " + page3 + "\nkey Esc\n");
+  RunRegistra(f.p);
+  auto litInStrip = [](const platform::Framebuffer& fb, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = 56; x < 68; ++x) n += fb.at(x, y) == 15;
+    }
+    return n;
+  };
+  const int firstRow = 16 * 12 - 40;
+  const int bottom = 20 + 40 * 12 - 25 - 1;
+  EXPECT_EQ(litInStrip(f.p.host.screen(), 20, bottom), 0);
+  platform::Framebuffer shot;
+  ASSERT_TRUE(platform::ReadPng(page3, &shot));
+  EXPECT_GT(litInStrip(shot, firstRow - 2, firstRow + 5 * 15), 0);  // page 3's own frame, 5 rows
+  EXPECT_EQ(litInStrip(shot, firstRow + 5 * 15 + 1, bottom), 0);    // nothing of page 2's 10 rows
 }
 
 TEST(ClinicalPosting, EachSavePostsItsValuesAndChanges) {
