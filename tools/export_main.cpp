@@ -31,6 +31,37 @@ std::string Utf8(std::string_view cp437) {
   return out;
 }
 
+// A host path as text: the folders above the data are the host's own (UTF-8), but the part that
+// comes from a user's directory text holds the DOS program's code page 437 bytes, which are not
+// UTF-8. Valid UTF-8 sequences are kept; any other byte is shown as its code page 437 character,
+// so the output is always valid UTF-8 (a JSON writer refuses anything else).
+std::string PathText(std::string_view path) {
+  std::string out;
+  size_t i = 0;
+  while (i < path.size()) {
+    const auto b = static_cast<uint8_t>(path[i]);
+    size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    bool valid = len > 0 && i + len <= path.size();
+    for (size_t k = 1; valid && k < len; ++k) valid = (static_cast<uint8_t>(path[i + k]) & 0xC0) == 0x80;
+    if (valid && len == 3) {
+      const auto b1 = static_cast<uint8_t>(path[i + 1]);
+      valid = !(b == 0xE0 && b1 < 0xA0) && !(b == 0xED && b1 >= 0xA0);  // overlong, surrogate
+    }
+    if (valid && len == 4) {
+      const auto b1 = static_cast<uint8_t>(path[i + 1]);
+      valid = !(b == 0xF0 && b1 < 0x90) && !(b == 0xF4 && b1 >= 0x90);
+    }
+    if (valid) {
+      out.append(path.substr(i, len));
+      i += len;
+    } else {
+      tvx::platform::AppendUtf8(out, tvx::platform::Cp437ToUnicode(b));
+      ++i;
+    }
+  }
+  return out;
+}
+
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
 std::string CsvField(const std::string& s) {
   if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
@@ -108,7 +139,7 @@ class Store {
 
   std::string HostPath(const std::string& dos) const {
     auto p = fs_.HostPath(dos);
-    return p ? *p : dos + " (drive not mapped: use --drive)";
+    return PathText(p ? *p : dos + " (drive not mapped: use --drive)");
   }
   bool Exists(const std::string& dos) const { return fs_.Exists(dos); }
 
@@ -318,6 +349,10 @@ int main(int argc, char** argv) {
     return ExportRecording(store, code, number, json);
   } catch (const Failure& f) {
     std::cerr << "tensiovex-export: " << f.message << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    // Whatever else goes wrong ends with a message, never with an abort.
+    std::cerr << "tensiovex-export: " << e.what() << "\n";
     return 1;
   }
 }

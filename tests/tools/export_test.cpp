@@ -9,6 +9,7 @@
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
+#include "users/user_list.h"
 
 namespace tvx {
 namespace {
@@ -100,6 +101,30 @@ TEST_F(SavedUser, CsvQuotesNamesAndAMissingFileIsReported) {
   const ToolRun rec = Export(t.folder.str(), "recording NICO7 1");
   EXPECT_NE(rec.status, 0);
   EXPECT_NE(rec.out.find("cannot open"), std::string::npos);
+}
+
+TEST(Export, ADirectoryWithAnAccentedLetterIsExportedAsUtf8) {
+  // The directory text holds code page 437 bytes (0x90 is "É"), which no JSON writer takes as
+  // they are.
+  testing::TestFolder folder;
+  UserListHeader header;
+  header.SetLastSelected(1);
+  header.SetCount(1);
+  header.SetHead(CodeBucket("AB1"), 1);
+  UserEntry entry = MakeNewUserEntry("Anna", "AB1");
+  entry.SetDirectoryText("A:\\CART\x90");
+  std::FILE* f = std::fopen((folder.str() + "/USER.NME").c_str(), "wb");
+  std::fwrite(header.bytes.data(), 1, header.bytes.size(), f);
+  std::fwrite(entry.bytes.data(), 1, entry.bytes.size(), f);
+  std::fclose(f);
+  for (const char* format : {"--json", "--csv"}) {
+    SCOPED_TRACE(format);
+    const ToolRun r = Export(folder.str(), std::string("users ") + format);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("/CART\u00c9"), std::string::npos) << r.out;
+  }
+  const nlohmann::json u = Json(Export(folder.str(), "users --json").out);
+  EXPECT_EQ(u[0]["directory"].get<std::string>().substr(folder.str().size()), "/CART\u00c9");
 }
 
 TEST(Export, DamagedOrMissingListsGiveAClearMessage) {
