@@ -62,7 +62,11 @@ int RunMeasure(Program& p) {
     ExitSequence(p);
     return 0;
   }
-  if (p.config.display > 3 || p.config.printer > 4) {
+  // The digits themselves are checked, not their decoding: a byte such as 0xB2 would otherwise
+  // fold into a valid printer value through the 8-bit arithmetic of the decoding.
+  const uint8_t displayDigit = p.config.raw[0];
+  const uint8_t printerDigit = p.config.raw[1];
+  if (displayDigit < '1' || displayDigit > '4' || printerDigit < '1' || printerDigit > '3') {
     p.host.WriteDollarText(kBadConfigText);
     p.host.WaitKey();
     ExitSequence(p);

@@ -6,11 +6,20 @@
 namespace tvx::platform {
 namespace {
 
+// A day that its month does not have (the 30th of February) would otherwise roll over into the
+// next month, and the program would start on a date nobody asked for; trailing text is refused
+// for the same reason.
 bool ParseClockStart(const std::string& s, DateTime* t) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-  const int n = std::sscanf(s.c_str(), "%d-%d-%dT%d:%d", &y, &mo, &d, &h, &mi);
-  if (n != 3 && n != 5) return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+  int dateEnd = 0;
+  int timeEnd = 0;
+  const int n = std::sscanf(s.c_str(), "%d-%d-%d%nT%d:%d%n", &y, &mo, &d, &dateEnd, &h, &mi, &timeEnd);
+  const size_t used = static_cast<size_t>(n == 5 ? timeEnd : n == 3 ? dateEnd : 0);
+  if ((n != 3 && n != 5) || used != s.size()) return false;
+  if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+  const int64_t daysInMonth =
+      DaysFromCivil(mo == 12 ? y + 1 : y, mo == 12 ? 1 : mo + 1, 1) - DaysFromCivil(y, mo, 1);
+  if (d > daysInMonth) return false;
   *t = DateTime{y, mo, d, h, mi, 0};
   return true;
 }
