@@ -207,6 +207,7 @@ void DirectoryDialog(Program& p, UserEntry& entry) {
   // The answer cell shows "s" from now on.
   HighlightCell(s, answerX, answerY);
   ClearArea(s, answerX, answerY, 8, 14);
+  s.CurrentColour = 15;  // ClearArea leaves the background colour, which would hide the "s"
   DrawChar(s, 's', answerX, answerY);
   HighlightCell(s, answerX, answerY);
   std::array<uint8_t, kDirectoryLength + 1> buffer{};

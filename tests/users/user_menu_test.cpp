@@ -2,6 +2,7 @@
 // byte by byte afterwards, the directory dialog, the paged list with the code check, Set Data.
 #include <gtest/gtest.h>
 
+#include "platform/png_writer.h"
 #include "tests/users/users_rig.h"
 #include "users/users.h"
 
@@ -133,6 +134,29 @@ TEST(DirectoryDialog, ChangesTheDirectoryOnAReadyDrive) {
   ReadEntry(f, 1, e);
   EXPECT_EQ(e.DirectoryText(), "C:\\DATI\\PAZIENTI\\ROSSI");
   EXPECT_EQ(rig.p().CurrentPath, "C:\\DATI\\PAZIENTI\\ROSSI");
+}
+
+TEST(DirectoryDialog, TheAnswerCellShowsTheTypedS) {
+  testing::TestFolder shots;
+  const std::string shot = shots.str() + "/s.png";
+  UsersRig rig("key I\ntype ab\nkey Enter\nkey S\nkey s\nsnap " + shot + "\nkey Esc\nkey Esc\n");
+  rig.WriteUsers({"AB"});
+  ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
+  platform::Framebuffer fb;
+  ASSERT_TRUE(platform::ReadPng(shot, &fb));
+  // The 26th cell of the last line, highlighted (white XOR 7 = 8 on the glyph, 14 around it).
+  const int x0 = 150 + 16 + 8 * 25;
+  const int y0 = 70 + 14 + 56;
+  int glyph = 0;
+  int highlight = 0;
+  for (int y = y0; y < y0 + 14; ++y) {
+    for (int x = x0; x < x0 + 8; ++x) {
+      glyph += fb.at(x, y) == 8;
+      highlight += fb.at(x, y) == 14;
+    }
+  }
+  EXPECT_GT(glyph, 5);
+  EXPECT_GT(highlight, 60);
 }
 
 TEST(DirectoryDialog, DriveNotReadyAsksAgainAndEscKeepsTheOldDirectory) {
