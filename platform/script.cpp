@@ -47,6 +47,13 @@ bool Script::Parse(const std::string& text, std::string* error) {
     if (verb == "key") {
       Key k;
       ok = KeyFromName(arg.c_str(), &k);
+      if (!ok) {
+        // One character beyond ASCII (an accented letter) is a printable key too.
+        const std::vector<char32_t> one = DecodeUtf8(arg);
+        const uint8_t c = one.size() == 1 ? UnicodeToCp437(one[0]) : 0;
+        ok = c >= 0x80;
+        k = KeyFromChar(c);
+      }
       step.keys.push_back(k);
     } else if (verb == "type") {
       for (char32_t cp : DecodeUtf8(arg)) {
@@ -56,11 +63,10 @@ bool Script::Parse(const std::string& text, std::string* error) {
       }
     } else if (verb == "wait") {
       step.kind = ScriptStep::Kind::Wait;
-      try {
-        step.millis = std::stoull(arg);
-      } catch (...) {
-        ok = false;
-      }
+      // Digits only: a sign or trailing text would turn into a wait nobody wrote (stoull takes
+      // "-5" as a wait of some 584 million years).
+      ok = !arg.empty() && arg.size() <= 12 && arg.find_first_not_of("0123456789") == std::string::npos;
+      if (ok) step.millis = std::stoull(arg);
     } else if (verb == "snap") {
       step.kind = ScriptStep::Kind::Snap;
       step.file = arg;
