@@ -87,6 +87,9 @@ class StreamReader {
         return true;
       case '0':
       case '2':
+        // The spacing reset is the last command of an Epson job: its page is done, and what
+        // follows (the clinical table's text, say) is read as text again.
+        if (inEpson_) FlushDots();
         return true;
       case '*':
         if (!Need(1, error)) return false;

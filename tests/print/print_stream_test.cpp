@@ -89,6 +89,21 @@ TEST(PrintStream, TextLongerThanASheetGoesOnOverTheNext) {
   EXPECT_EQ(sheets[2].kind, PrintedPage::Kind::Dots);
 }
 
+TEST(PrintStream, TextPrintedAfterAScreenIsReadAsTextAgain) {
+  // One print file receives every job: a screen on the FX, then the clinical table.
+  auto s = Bytes({0x1B, 'A', 8, 0x1B, '*', 6, 2, 0, 0x80, 0x01, 0x0A, 0x0D, 0x1B, '0'});
+  const std::string text = "Nome: Rossi\r\nPressione\r\n";
+  s.insert(s.end(), text.begin(), text.end());
+  std::vector<PrintedPage> pages;
+  std::string error;
+  ASSERT_TRUE(ReadPrintStream(s, &pages, &error)) << error;
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].kind, PrintedPage::Kind::Dots);
+  EXPECT_TRUE(pages[0].dot(0, 0) && pages[0].dot(1, 7));
+  EXPECT_EQ(pages[1].kind, PrintedPage::Kind::Text);
+  EXPECT_EQ(pages[1].lines, (std::vector<std::string>{"Nome: Rossi", "Pressione"}));
+}
+
 TEST(PrintStream, PlainTextBecomesLinesAndTruncatedCommandsAreRefused) {
   const std::string text = "Nome: Rossi\r\nPressione\r\n";
   std::vector<PrintedPage> pages;
