@@ -106,6 +106,31 @@ void LeaveTrendScreen(Program& p) {
   ClearArea(s, I16(m.x + 10), I16(m.y + 10), I16(m.width - 15), I16(m.height - 13));
 }
 
+// Reads the window a page turn shows, before anything of the page shown is cleared. The index
+// only has to be read here, so it is opened for reading: the creating open refuses a
+// write-protected disk and would leave a page of zeros on the screen as if it were the stored
+// results, and it would make a new index if the old one had gone. When the window cannot be read
+// whole, the user is told and the page shown, its cursor and the reader state stay as they were.
+bool ReadPage(Program& p, uint8_t window, int16_t highest) {
+  TrendReaderState& r = p.users.trend;
+  const TrendReaderState before = r;
+  const uint8_t noDataBefore = p.StatusFlags & status::NoTrendData;
+  TrendIndexOpen opened = TrendIndexOpen::Unavailable;
+  platform::File index = OpenTrendIndex(p, &opened);
+  auto page = std::make_unique<TrendWindow>();
+  const bool ok = opened == TrendIndexOpen::Opened && !(p.StatusFlags & status::NoTrendData) &&
+                  ReadTrendWindowBytes(index, window, highest, *page);
+  index.Close();
+  if (ok) {
+    r.window = *page;
+    return true;
+  }
+  r = before;
+  p.StatusFlags = static_cast<uint8_t>((p.StatusFlags & ~status::NoTrendData) | noDataBefore);
+  ShowBox(p, (p.StatusFlags & status::DriveNotReady) ? kDriveNotReadyBox : kNoTrendDataBox);
+  return false;
+}
+
 }  // namespace
 
 uint16_t PressureTopFor(uint16_t highestSystolic) { return static_cast<uint16_t>((highestSystolic / 50 + 1) * 50); }
@@ -263,10 +288,9 @@ void TrendCursorRight(Program& p) {
 void PreviousTrendWindow(Program& p) {
   TrendReaderState& r = p.users.trend;
   if (r.currentWindow == 0) return;
-  ClearTrendPlot(p);
-  platform::File index = OpenOrCreateTrendIndex(p);
   const uint8_t window = static_cast<uint8_t>(r.currentWindow - 1);
-  ReadTrendWindow(p, index, window, 83);
+  if (!ReadPage(p, window, 83)) return;
+  ClearTrendPlot(p);
   r.currentWindow = window;
   r.highestCursorIndex = 83;
   SetGraphOrigin(p);
@@ -275,17 +299,15 @@ void PreviousTrendWindow(Program& p) {
   ShowWindowDates(p);
   ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
   DrawTrendCursor(p);
-  index.Close();
 }
 
 void NextTrendWindow(Program& p) {
   TrendReaderState& r = p.users.trend;
   if (r.currentWindow >= r.lastWindow) return;
-  ClearTrendPlot(p);
-  platform::File index = OpenOrCreateTrendIndex(p);
   const uint8_t window = static_cast<uint8_t>(r.currentWindow + 1);
   const int16_t highest = window == r.lastWindow ? r.newestIndex : 83;
-  ReadTrendWindow(p, index, window, highest);
+  if (!ReadPage(p, window, highest)) return;
+  ClearTrendPlot(p);
   r.currentWindow = window;
   r.highestCursorIndex = static_cast<uint8_t>(highest < 0 ? 0 : highest);
   SetGraphOrigin(p);
@@ -294,7 +316,6 @@ void NextTrendWindow(Program& p) {
   ShowWindowDates(p);
   ShowTrendEntry(p, 0);
   DrawTrendCursor(p);
-  index.Close();
 }
 
 void RecallMeasurement(Program& p) {

@@ -137,6 +137,40 @@ TEST(TrendScreen, LeftOnTheFirstEntryOfPageTwoGoesToEntry84) {
   EXPECT_EQ(f.p.trend.TrendCursor, 83);
 }
 
+TEST(TrendScreen, PagingReadsAWriteProtectedDisk) {
+  TrendFixture f("key PgUp\nkey Esc\n");
+  std::vector<StoredResult> r = Results(85);
+  r[83] = {141, 77, 99, 66};
+  f.WriteIndex(r);
+  f.t.host->files().SetWriteProtected('A', true);
+  RunTrend(f.p);
+  EXPECT_EQ(f.p.users.trend.currentWindow, 0);
+  EXPECT_EQ(f.p.trend.TrendCursor, 83);
+  EXPECT_EQ(f.p.trend.Systolic, 141);
+  EXPECT_EQ(f.p.trend.PulseRate, 66);
+}
+
+TEST(TrendScreen, AnIndexThatCannotBeReadKeepsThePageShown) {
+  TrendFixture f("");
+  f.WriteIndex(Results(85));
+  f.p.StatusFlags = 0;
+  platform::File index = OpenLastTrendWindow(f.p);
+  index.Close();
+  f.p.trend.PressureTop = 150;
+  f.p.trend.PulseBase = 70;
+  f.p.trend.TrendCursor = 0;
+  const TrendEntry shown = f.p.users.trend.window.Entry(0);
+  std::filesystem::remove(f.UserFile("&D"));
+  f.t.host->PushKey(platform::Key{' ', platform::scan::kSpace});  // closes the message box
+  PreviousTrendWindow(f.p);
+  EXPECT_EQ(f.p.users.trend.currentWindow, 1);
+  EXPECT_EQ(f.p.users.trend.highestCursorIndex, 0);
+  EXPECT_EQ(f.p.users.trend.newestIndex, 0);
+  EXPECT_EQ(f.p.users.trend.window.Entry(0).Systolic, shown.Systolic);
+  EXPECT_EQ(f.p.StatusFlags & status::NoTrendData, 0);
+  EXPECT_FALSE(std::filesystem::exists(f.UserFile("&D")));  // nothing made in its place
+}
+
 TEST(TrendScreen, PagingLeavesNoSquareOfAnotherPage) {
   testing::TestFolder shots;
   const std::string before = shots.str() + "/before.png";
