@@ -1,5 +1,6 @@
 // The printer port's back ends: a file, a device, a command, or a printer that is off.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +10,45 @@
 #include <cstdio>
 
 #include "platform/host_options.h"
+#include "platform/timing.h"
 
 namespace tvx::platform {
 namespace {
 
 namespace ps = printer_status;
+
+// A printer that cannot take a byte now (a device out of paper, a command that has stopped
+// reading) reports busy instead of holding the program in a write that never returns: the
+// drivers then wait for it only as long as they wait for any busy printer. A busy status read
+// gives the printer a real moment to take the byte, so that limit is one of real time even on
+// the virtual clock of a scripted run (a slow print command is not taken for a stalled one).
+uint8_t WritableStatus(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  const int r = ::poll(&p, 1, static_cast<int>(timing::kPrinterBusyPoll / timing::kMillisecond));
+  if (r < 0) return errno == EINTR ? ps::kSelected : (ps::kIoError | ps::kSelected);
+  if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return ps::kIoError | ps::kSelected;
+  if (r == 0 || (p.revents & POLLOUT) == 0) return ps::kSelected;  // busy
+  return ps::kReady;
+}
+
+// Writes one byte to a descriptor opened without blocking. The drivers send a byte only after
+// the status said the printer takes it; should the descriptor still refuse it, it is given the
+// busy limit to take it. False when the byte could not be delivered.
+bool WriteByte(int fd, uint8_t byte) {
+  for (;;) {
+    const ssize_t n = ::write(fd, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(timing::kPrinterBusyLimit / timing::kMillisecond)) > 0 &&
+          (p.revents & POLLOUT) != 0) {
+        continue;
+      }
+    }
+    return false;
+  }
+}
 
 // Appends every byte of every job to a file (or writes to a device such as /dev/usb/lp0). A
 // write that fails reports an I/O error, so the program's drivers count it as a failed byte.
@@ -30,18 +65,12 @@ class FilePrinter final : public Printer {
   uint8_t Status() override {
     if (error_) return ps::kIoError | ps::kSelected;
     if (fd_ < 0) Open();
-    return fd_ < 0 ? (ps::kIoError | ps::kSelected) : ps::kReady;
+    return fd_ < 0 ? (ps::kIoError | ps::kSelected) : WritableStatus(fd_);
   }
   uint8_t Output(uint8_t byte) override {
     if (fd_ < 0) Open();
-    for (;;) {
-      if (fd_ < 0) break;
-      const ssize_t n = ::write(fd_, &byte, 1);
-      if (n == 1) return ps::kReady;
-      if (n < 0 && errno == EINTR) continue;
-      error_ = true;
-      break;
-    }
+    if (fd_ >= 0 && WriteByte(fd_, byte)) return ps::kReady;
+    if (fd_ >= 0) error_ = true;
     return ps::kIoError | ps::kSelected;
   }
   bool EndJob() override {
@@ -52,7 +81,8 @@ class FilePrinter final : public Printer {
 
  private:
   void Open() {
-    const int flags = device_ ? (O_WRONLY | O_CLOEXEC) : (O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+    const int flags = device_ ? (O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                              : (O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     fd_ = ::open(path_.c_str(), flags, 0644);
   }
   void CloseFile() {
@@ -77,16 +107,26 @@ class CommandPrinter final : public Printer {
     error_ = false;
     return ps::kReady;
   }
-  uint8_t Status() override { return error_ ? (ps::kIoError | ps::kSelected) : ps::kReady; }
+  uint8_t Status() override {
+    if (error_) return ps::kIoError | ps::kSelected;
+    return pipe_ == nullptr ? ps::kReady : WritableStatus(::fileno(pipe_));
+  }
   uint8_t Output(uint8_t byte) override {
     if (error_) return Status();
     if (pipe_ == nullptr) {
       // A command that has gone away must not end the program with SIGPIPE.
       std::signal(SIGPIPE, SIG_IGN);
       pipe_ = ::popen(command_.c_str(), "w");
-      if (pipe_ == nullptr) error_ = true;
+      if (pipe_ == nullptr) {
+        error_ = true;
+        return Status();
+      }
+      // The bytes go to the pipe itself, never through the stream's buffer, so a command that
+      // stops reading shows as a busy printer rather than a write that never returns.
+      const int fd = ::fileno(pipe_);
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    if (pipe_ != nullptr && std::fputc(byte, pipe_) == EOF) error_ = true;
+    if (!WriteByte(::fileno(pipe_), byte)) error_ = true;
     return Status();
   }
   bool EndJob() override { return Finish() && !error_; }
