@@ -353,7 +353,11 @@ void RunTrend(Program& p) {
   }
   p.trend.SavedTimeStamp = p.record.MeasuredAt;
   {
-    platform::File index = OpenLastTrendWindow(p);
+    TrendIndexOpen opened = TrendIndexOpen::Unavailable;
+    platform::File index = OpenLastTrendWindow(p, &opened);
+    // An index that is there but cannot be read (or a user entry that names no file) counts as
+    // missing data: the reader state would still be that of an earlier screen or user.
+    if (opened == TrendIndexOpen::Unavailable) p.StatusFlags |= status::NoTrendData;
     if (p.StatusFlags & status::NoTrendData) {
       index.Close();
       ShowBox(p, kNoTrendDataBox);

@@ -171,6 +171,22 @@ TEST(TrendScreen, AnIndexThatCannotBeReadKeepsThePageShown) {
   EXPECT_FALSE(std::filesystem::exists(f.UserFile("&D")));  // nothing made in its place
 }
 
+TEST(TrendScreen, AnIndexThatCannotBeOpenedShowsNoStaleResults) {
+  TrendFixture f("");
+  f.WriteIndex(Results(3));
+  platform::File index = OpenLastTrendWindow(f.p);  // a screen shown before, with entries
+  index.Close();
+  std::filesystem::remove(f.UserFile("&D"));
+  std::filesystem::create_directory(f.UserFile("&D"));  // there, but no file to read
+  f.p.StatusFlags = 0;
+  f.t.host->PushKey(platform::Key{' ', platform::scan::kSpace});  // closes the message box
+  f.t.host->PushKey(platform::Key{0x1B, platform::scan::kEsc});
+  RunTrend(f.p);
+  const Rect16 tr = f.p.screen.Layout.TrendFrameRect;
+  EXPECT_EQ(CountPixels(f.p, tr.x, tr.y + tr.height - 1, tr.x + tr.width - 1, tr.y + tr.height - 1, 15), 0);
+  EXPECT_TRUE(f.p.StatusFlags & status::NoTrendData);
+}
+
 TEST(TrendScreen, PagingLeavesNoSquareOfAnotherPage) {
   testing::TestFolder shots;
   const std::string before = shots.str() + "/before.png";
