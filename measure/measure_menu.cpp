@@ -52,10 +52,8 @@ void RunItem(Program& p, uint16_t item) {
 // The zero offset is taken from Measure.cfg at every Start, where the zeroing keeps it; a file
 // that cannot be read leaves the offset as it is.
 void ReadZeroOffset(Program& p) {
-  platform::File f = p.host.files().Open(kConfigFileName, false);
-  if (!f.ok()) return;
-  uint8_t raw[4] = {};
-  if (f.Read(raw, 4) == 4) p.record.ZeroOffset = raw[3];
+  uint8_t zero = 0;
+  if (ReadConfigZeroOffset(p, zero)) p.record.ZeroOffset = zero;
 }
 
 void StampRecord(Program& p) {
@@ -141,9 +139,13 @@ void StartMeasurement(Program& p) {
     return;
   }
 
+  // A measurement abandoned before its recording leaves the previous one in memory, and that one
+  // keeps the zero it was taken with.
+  const uint8_t previousZero = p.record.ZeroOffset;
   ReadZeroOffset(p);
   RunAcquisition(p);
   if ((p.StatusFlags & status::AcquisitionFailed) != 0) {
+    if ((p.StatusFlags & status::MeasurementValid) != 0) p.record.ZeroOffset = previousZero;
     DrawMeasureScreen(p);
     return;
   }

@@ -2,6 +2,8 @@
 // The Misura item of the main menu: the measurement screen, its sub-menu (Start, Range,
 // Z-Azzeramento, Esc), the pressure range panel and the zeroing. MeasureMenu itself is in
 // frame/handlers.h.
+#include <cstdint>
+
 #include "frame/program.h"
 
 namespace tvx {
@@ -20,6 +22,8 @@ void PickLowerLimit(Program& p);
 // Reads the unit's pressure with the cuff empty as the zero offset and stores it in the fourth
 // byte of Measure.cfg.
 void ZeroPressure(Program& p);
+// The zero offset kept in the fourth byte of Measure.cfg; false when the file cannot be read.
+bool ReadConfigZeroOffset(Program& p, uint8_t& zero);
 
 // The values of the two pick lists, row by row.
 uint16_t UpperLimitOfRow(uint16_t row);

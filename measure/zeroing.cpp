@@ -20,29 +20,52 @@ constexpr uint16_t kInstructionLines = 4;
 constexpr uint32_t kZeroOffsetPosition = 3;
 
 // Writes the zero offset alone into Measure.cfg, leaving its other bytes as they are.
-bool StoreZeroOffset(Program& p) {
+bool StoreZeroOffset(Program& p, uint8_t value) {
   platform::File f = p.host.files().Open(kConfigFileName, true);
   if (!f.ok() || !f.Seek(kZeroOffsetPosition)) return false;
-  const uint8_t value = p.record.ZeroOffset;
   return f.Write(&value, 1) == 1;
 }
 
 }  // namespace
 
+bool ReadConfigZeroOffset(Program& p, uint8_t& zero) {
+  platform::File f = p.host.files().Open(kConfigFileName, false);
+  if (!f.ok()) return false;
+  uint8_t raw[4] = {};
+  if (f.Read(raw, 4) != 4) return false;
+  zero = raw[kZeroOffsetPosition];
+  return true;
+}
+
 void ZeroPressure(Program& p) {
   Screen& s = p.screen;
+  MeasurementRecord& r = p.record;
   s.PanelOrigin = Point{190, 100};
   SaveMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
   ShowMessageBox(s, kZeroInstruction, kInstructionLines, kZeroInstruction.width);
   p.host.WaitKey();
+
+  // A measurement in memory keeps the zero it was taken with: its pressures are read against
+  // it, and it is the zero its file stores. The capture starts from the unit's zero in force
+  // (the one in Measure.cfg), so that a reading that is not taken writes that zero back, not
+  // the record's own (the start-up value, or that of a recalled measurement).
+  const uint8_t measurementZero = r.ZeroOffset;
+  uint8_t inForce = p.config.zeroOffset;
+  ReadConfigZeroOffset(p, inForce);
+  r.ZeroOffset = inForce;
   CaptureZero(p);
+  const uint8_t captured = r.ZeroOffset;
+  if ((p.StatusFlags & status::MeasurementValid) != 0) r.ZeroOffset = measurementZero;
+
   if ((p.StatusFlags & status::AcquisitionFailed) == 0) {
     // The confirmation follows whenever the link worked, also when the reading was not taken
     // and the old offset stays. A value that could not be stored is not confirmed: Start reads
     // the offset back from the file, so the zeroing would be lost.
-    const bool stored = StoreZeroOffset(p);
+    const bool stored = StoreZeroOffset(p, captured);
     RestoreMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
     if (stored) {
+      p.config.zeroOffset = captured;
+      p.config.raw[kZeroOffsetPosition] = captured;
       s.PanelOrigin = Point{190, 100};
       SaveMessageBoxArea(s, kZeroDone.lines, kZeroDone.width);
       ShowMessageBox(s, kZeroDone, kZeroDone.lines, kZeroDone.width);

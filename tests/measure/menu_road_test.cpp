@@ -156,6 +156,27 @@ TEST(MeasureRoad, EscOrQDuringTheAcquisitionAbandonsCleanly) {
   }
 }
 
+// The previous measurement that survives an abort before the recording keeps the zero it was
+// taken with (the one its pressures are read against and its file stores), not the zero the
+// abandoned Start read from Measure.cfg; a recording that was begun takes the file's zero.
+TEST(MeasureRoad, AnAbandonedStartLeavesThePreviousMeasurementItsZero) {
+  struct Case {
+    int atMs;
+    bool validAfter;
+    uint8_t zeroAfter;
+  } cases[] = {{3000, true, 7}, {40000, false, 4}};
+  for (const Case& c : cases) {
+    const std::string script = kStart + "wait " + std::to_string(c.atMs) + "\nkey Esc\n";
+    ScreenRig rig(kVga, script, Unit(unit::UnitSettings{}));
+    std::ofstream(rig.folder.path() / "Measure.cfg", std::ios::binary) << "411" << char(4);
+    rig.p().record.ZeroOffset = 7;
+    rig.p().StatusFlags = kValidUnsaved;
+    EXPECT_FALSE(rig.Run(MeasureMenu));
+    EXPECT_EQ((rig.p().StatusFlags & status::MeasurementValid) != 0, c.validAfter) << c.atMs;
+    EXPECT_EQ(rig.p().record.ZeroOffset, c.zeroAfter) << c.atMs;
+  }
+}
+
 TEST(MeasureMenu, LeavesOnEscQOrTheEscItemWithEscapeClear) {
   for (const char* script : {"key Esc\n", "key Q\n", "key q\n", "key Down\nkey Down\nkey Down\nkey Enter\n"}) {
     ScreenRig rig(kVga, script);

@@ -76,5 +76,36 @@ TEST(ZeroPressure, StoresTheReadingOrNothing) {
   }
 }
 
+// The zero in force is the one in Measure.cfg: a reading that is not taken writes that one back,
+// whatever the record held (the start-up value 4, or the zero of a recalled measurement). A
+// measurement in memory keeps the zero it was taken with, while the new one goes to the file
+// and into the configuration in memory.
+TEST(ZeroPressure, TheFileKeepsTheZeroInForceAndAMeasurementItsOwn) {
+  struct Case {
+    const char* name;
+    int unitZero;
+    uint8_t fileZero, recordZero;
+    bool measurementValid;
+    uint8_t fileAfter, recordAfter;
+  } cases[] = {
+      {"not taken, start-up record", 9, 6, 4, false, 6, 6},
+      {"not taken, recalled measurement", 9, 6, 2, true, 6, 2},
+      {"taken, measurement in memory", 5, 4, 7, true, 5, 7},
+      {"taken, nothing in memory", 5, 4, 7, false, 5, 5},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(kVga, "key z\nkey Enter\nwait 20000\n", Unit(c.unitZero));
+    WriteConfigBytes(rig, std::string("411") + char(c.fileZero));
+    rig.p().config.zeroOffset = c.fileZero;
+    rig.p().record.ZeroOffset = c.recordZero;
+    rig.p().StatusFlags = c.measurementValid ? status::MeasurementValid : 0;
+    EXPECT_FALSE(rig.Run(MeasureMenu)) << c.name;
+    EXPECT_EQ(ReadConfigBytes(rig), std::string("411") + char(c.fileAfter)) << c.name;
+    EXPECT_EQ(rig.p().record.ZeroOffset, c.recordAfter) << c.name;
+    EXPECT_EQ(rig.p().config.zeroOffset, c.fileAfter) << c.name;
+    EXPECT_EQ(rig.host->beepCount(), 0u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tvx
