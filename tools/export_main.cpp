@@ -142,10 +142,18 @@ class Store {
     return PathText(p ? *p : dos + " (drive not mapped: use --drive)");
   }
   bool Exists(const std::string& dos) const { return fs_.Exists(dos); }
+  // Whether the drive of a user's data directory is mapped to a folder at all.
+  bool Reachable(const User& u) const { return fs_.HostPath(tvx::UserDirectoryPart(u.entry)).has_value(); }
 
-  // The trend index of a user: nothing when the user has none yet.
+  // The trend index of a user: nothing when the user has none yet. A user whose drive is not
+  // mapped is not a user without measurements: that is said, never shown as an empty list.
   std::optional<std::vector<tvx::TrendEntry>> Trend(const User& u) {
     const std::string dos = UserFile(u, "&D");
+    if (!Reachable(u)) {
+      const std::string dir = PathText(tvx::UserDirectoryPart(u.entry));
+      throw Failure{"user " + std::to_string(u.number) + " keeps the data in " + dir +
+                    ", on a drive that is not mapped: use --drive " + dir.substr(0, 1) + "=FOLDER"};
+    }
     if (!fs_.Exists(dos)) return std::nullopt;
     const std::vector<uint8_t> bytes = ReadWhole(fs_, dos, HostPath(dos));
     tvx::TrendIndexHeader header;
@@ -185,8 +193,16 @@ int ListUsers(Store& store, bool json) {
   std::ostringstream csv;
   CsvRow(csv, {"number", "code", "name", "directory", "range_upper", "range_lower", "measurements"});
   for (const User& u : store.Users()) {
-    const auto trend = store.Trend(u);
-    const size_t count = trend ? trend->size() : 0;
+    // The measurements of a user whose drive is not mapped are unknown (null, an empty field),
+    // not none.
+    std::optional<size_t> count;
+    if (store.Reachable(u)) {
+      const auto trend = store.Trend(u);
+      count = trend ? trend->size() : 0;
+    } else {
+      std::cerr << "tensiovex-export: warning: the drive of user " << u.number
+                << " is not mapped (--drive): its measurements are not counted\n";
+    }
     const std::string dir = store.HostPath(tvx::UserDirectoryPart(u.entry));
     rows.push_back({{"number", u.number},
                     {"code", Utf8(u.entry.Code())},
@@ -194,9 +210,10 @@ int ListUsers(Store& store, bool json) {
                     {"directory", dir},
                     {"range_upper", u.entry.RangeUpper()},
                     {"range_lower", u.entry.RangeLower()},
-                    {"measurements", count}});
+                    {"measurements", count ? ordered_json(*count) : ordered_json(nullptr)}});
     CsvRow(csv, {std::to_string(u.number), Utf8(u.entry.Code()), Utf8(u.entry.Name()), dir,
-                 std::to_string(u.entry.RangeUpper()), std::to_string(u.entry.RangeLower()), std::to_string(count)});
+                 std::to_string(u.entry.RangeUpper()), std::to_string(u.entry.RangeLower()),
+                 count ? std::to_string(*count) : ""});
   }
   std::cout << (json ? rows.dump(2) + "\n" : csv.str());
   return 0;

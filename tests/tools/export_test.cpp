@@ -103,20 +103,25 @@ TEST_F(SavedUser, CsvQuotesNamesAndAMissingFileIsReported) {
   EXPECT_NE(rec.out.find("cannot open"), std::string::npos);
 }
 
-TEST(Export, ADirectoryWithAnAccentedLetterIsExportedAsUtf8) {
-  // The directory text holds code page 437 bytes (0x90 is "É"), which no JSON writer takes as
-  // they are.
-  testing::TestFolder folder;
+// A USER.NME of one user, code AB1, with the given directory text.
+void WriteOneUserList(const testing::TestFolder& folder, const std::string& directory) {
   UserListHeader header;
   header.SetLastSelected(1);
   header.SetCount(1);
   header.SetHead(CodeBucket("AB1"), 1);
   UserEntry entry = MakeNewUserEntry("Anna", "AB1");
-  entry.SetDirectoryText("A:\\CART\x90");
+  entry.SetDirectoryText(directory);
   std::FILE* f = std::fopen((folder.str() + "/USER.NME").c_str(), "wb");
   std::fwrite(header.bytes.data(), 1, header.bytes.size(), f);
   std::fwrite(entry.bytes.data(), 1, entry.bytes.size(), f);
   std::fclose(f);
+}
+
+TEST(Export, ADirectoryWithAnAccentedLetterIsExportedAsUtf8) {
+  // The directory text holds code page 437 bytes (0x90 is "É"), which no JSON writer takes as
+  // they are.
+  testing::TestFolder folder;
+  WriteOneUserList(folder, "A:\\CART\x90");
   for (const char* format : {"--json", "--csv"}) {
     SCOPED_TRACE(format);
     const ToolRun r = Export(folder.str(), std::string("users ") + format);
@@ -125,6 +130,26 @@ TEST(Export, ADirectoryWithAnAccentedLetterIsExportedAsUtf8) {
   }
   const nlohmann::json u = Json(Export(folder.str(), "users --json").out);
   EXPECT_EQ(u[0]["directory"].get<std::string>().substr(folder.str().size()), "/CART\u00c9");
+}
+
+TEST(Export, AUserOnADriveThatIsNotMappedIsNotShownAsHavingNoMeasurements) {
+  testing::TestFolder folder;
+  WriteOneUserList(folder, "C:\\MARIO");
+  const ToolRun trend = Export(folder.str(), "trend AB1");
+  EXPECT_EQ(trend.status, 1) << trend.out;
+  EXPECT_NE(trend.out.find("--drive C=FOLDER"), std::string::npos) << trend.out;
+  const ToolRun users = Export(folder.str(), "users --json");
+  ASSERT_EQ(users.status, 0) << users.out;
+  EXPECT_NE(users.out.find("not mapped"), std::string::npos);
+  EXPECT_TRUE(Json(users.out.substr(users.out.find('['))) [0]["measurements"].is_null());
+
+  // Once mapped, a user who has saved nothing yet has no measurements.
+  std::filesystem::create_directories(folder.path() / "c");
+  const std::string drive = " --drive C=" + (folder.path() / "c").string() + " ";
+  const ToolRun mapped = Export(folder.str(), drive + "users --json");
+  ASSERT_EQ(mapped.status, 0) << mapped.out;
+  EXPECT_EQ(Json(mapped.out)[0]["measurements"], 0);
+  EXPECT_EQ(Export(folder.str(), drive + "trend AB1").status, 0);
 }
 
 TEST(Export, DamagedOrMissingListsGiveAClearMessage) {
