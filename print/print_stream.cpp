@@ -8,6 +8,10 @@ namespace tvx {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+// No page of the printers these drivers feed comes near this many dots either way (a LaserJet
+// row is 648, a screen on an Epson at most 720 across and 480 down); a stream that would draw
+// beyond it is damaged, and is refused rather than given all the memory it asks for.
+constexpr size_t kMaxPageDots = 8192;
 
 // Builds a page of dots that grows as rows arrive.
 struct DotCanvas {
@@ -69,6 +73,11 @@ class StreamReader {
     return false;
   }
 
+  bool TooLarge(std::string* error) {
+    *error = "the stream draws beyond " + std::to_string(kMaxPageDots) + " dots on a page at byte " + std::to_string(i_);
+    return false;
+  }
+
   bool Escape(std::string* error) {
     if (!Need(1, error)) return false;
     const uint8_t c = s_[i_++];
@@ -106,6 +115,7 @@ class StreamReader {
     const size_t n = s_[i_] | (s_[i_ + 1] << 8);
     i_ += 2;
     if (!Need(n, error)) return false;
+    if (column_ + n > kMaxPageDots || static_cast<size_t>(epsonRow_) + 8 > kMaxPageDots) return TooLarge(error);
     FlushText();
     inEpson_ = true;
     dots_.page.dpiX = 90;
@@ -155,6 +165,7 @@ class StreamReader {
     if (group == 'b' && param == 'W') {
       const size_t n = static_cast<size_t>(value < 0 ? 0 : value);
       if (!Need(n, error)) return false;
+      if (n * 8 > kMaxPageDots || static_cast<size_t>(pclRow_) + 1 > kMaxPageDots) return TooLarge(error);
       for (size_t k = 0; k < n; ++k) {
         for (int bit = 0; bit < 8; ++bit) {
           if (s_[i_ + k] & (0x80 >> bit)) dots_.Set(static_cast<int>(k * 8 + bit), pclRow_);
@@ -169,7 +180,9 @@ class StreamReader {
 
   void LineFeed() {
     if (inEpson_) {
-      epsonRow_ += lineDots_;
+      // Held at the limit, so no run of line feeds can overflow the row; an image below it is
+      // refused.
+      if (static_cast<size_t>(epsonRow_) <= kMaxPageDots) epsonRow_ += lineDots_;
     } else {
       FlushTextLine();
     }

@@ -130,7 +130,13 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<tvx::PrintedPage> pages;
   std::string error;
-  if (!tvx::ReadPrintStream(bytes, &pages, &error)) {
+  bool read = false;
+  try {
+    read = tvx::ReadPrintStream(bytes, &pages, &error);
+  } catch (const std::exception& e) {  // no memory for a huge page: a message, not an abort
+    error = e.what();
+  }
+  if (!read) {
     std::cerr << "tensiovex-print: " << stream << ": " << error << "\n";
     return 2;
   }

@@ -118,5 +118,20 @@ TEST(PrintStream, PlainTextBecomesLinesAndTruncatedCommandsAreRefused) {
   EXPECT_NE(error.find("ends inside"), std::string::npos);
 }
 
+TEST(PrintStream, AStreamThatWouldDrawAnEndlessPageIsRefused) {
+  // A million line feeds of 255/72 inch, then an image: a page some 3,500 km long.
+  std::vector<uint8_t> s = Bytes({0x1B, 'A', 255, 0x1B, '*', 6, 1, 0, 0xFF});
+  s.insert(s.end(), 1000000, 0x0A);
+  const auto image = Bytes({0x1B, '*', 6, 1, 0, 0xFF});
+  s.insert(s.end(), image.begin(), image.end());
+  std::vector<PrintedPage> pages;
+  std::string error;
+  EXPECT_FALSE(ReadPrintStream(s, &pages, &error));
+  EXPECT_NE(error.find("beyond"), std::string::npos) << error;
+  std::string pcl = "\x1B*r1A\x1B*b2000W";
+  pcl += std::string(2000, '\xFF');
+  EXPECT_FALSE(ReadPrintStream(std::vector<uint8_t>(pcl.begin(), pcl.end()), &pages, &error));
+}
+
 }  // namespace
 }  // namespace tvx
