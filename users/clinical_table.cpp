@@ -236,6 +236,9 @@ struct Editor {
     std::string buffer(c.width + 1u, '\0');
     const EditResult r =
         EditField(s, x, y, reinterpret_cast<uint8_t*>(buffer.data()), static_cast<uint8_t>(c.width));
+    // The editor leaves its cursor mark under the cell after the text; in a full cell that is
+    // past the cell's end, where the redraw below does not reach. Toggled off, it leaves no trace.
+    DrawFieldCursor(s, s.FieldCursorX, y);
     if (r == EditResult::Accepted) WriteCell(bytes, c, buffer);
     // The cell is drawn again as the table now holds it (after Esc, as it was).
     ClearArea(s, x, y, I16(8 * c.width + 1), 14);

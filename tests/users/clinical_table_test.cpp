@@ -116,6 +116,20 @@ TEST(Registra, NoPieceOfAFrameOutlivesItsPage) {
   EXPECT_EQ(litInStrip(shot, firstRow + 5 * 15 + 1, bottom), 0);    // nothing of page 2's 10 rows
 }
 
+// A full cell: the editor's cursor mark stands past the cell's end, and goes with the edit.
+TEST(Registra, AFullCellLeavesNoCursorMarkBehind) {
+  testing::TestFolder shots;
+  const std::string shot = shots.str() + "/cell.png";
+  RegistraFixture f("key Enter\ntype 123456789\nkey Enter\nsnap " + shot + "\nkey Esc\n");
+  RunRegistra(f.p);
+  platform::Framebuffer fb;
+  ASSERT_TRUE(platform::ReadPng(shot, &fb));
+  const int rowY = 16 * 12 - 40 + 3 * 15;  // row 8, the fourth shown row of page 1
+  const int after = 8 * 60 + 20 + 8 * 9;   // just past the cell (60, 8, 9)
+  for (int x = after; x <= after + 8; ++x) EXPECT_EQ(fb.at(x, rowY + 12), f.p.screen.BackgroundColour) << x;
+  EXPECT_EQ(f.Cell({60, 8, 9}), "123456789");
+}
+
 TEST(ClinicalPosting, EachSavePostsItsValuesAndChanges) {
   RegistraFixture f;
   MeasurementRecord& r = f.p.record;
