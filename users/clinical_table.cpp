@@ -251,6 +251,9 @@ struct Editor {
 };
 
 void EditClinicalTable(Program& p) {
+  // Ctrl-P in the user list sets the same request, and nothing there serves it: it must not
+  // print the table at the first key pressed here.
+  p.users.PrintRequest = false;
   std::string name;
   {
     OpenUserList(p);

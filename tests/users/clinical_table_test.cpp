@@ -82,6 +82,13 @@ TEST(Registra, CtrlPPrintsTheWholeTable) {
   EXPECT_EQ(std::string(f.t.printerPtr->bytes.begin(), f.t.printerPtr->bytes.end()), table);
 }
 
+TEST(Registra, ACtrlPOfTheUserListPrintsNothingHere) {
+  RegistraFixture f("key Down\nkey Esc\n");
+  f.p.users.PrintRequest = true;  // as Ctrl-P in the user list leaves it
+  RunRegistra(f.p);
+  EXPECT_TRUE(f.t.printerPtr->bytes.empty());
+}
+
 TEST(Registra, ATableOfAnotherLengthIsLeftUntouched) {
   RegistraFixture f("key Space\nkey Space\n");  // one for each message
   const std::string shortTable(4999, 'x');
