@@ -44,6 +44,12 @@ void ZeroPressure(Program& p) {
   SaveMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
   ShowMessageBox(s, kZeroInstruction, kInstructionLines, kZeroInstruction.width);
   p.host.WaitKey();
+  // A window closed at the instruction is no word that the cuff is empty: no reading is taken.
+  if (p.host.closeRequested()) {
+    RestoreMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
+    s.PanelOrigin = Point{80, static_cast<int16_t>(4 * s.RowUnit)};
+    return;
+  }
 
   // A measurement in memory keeps the zero it was taken with: its pressures are read against
   // it, and it is the zero its file stores. The capture starts from the unit's zero in force

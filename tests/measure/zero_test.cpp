@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/handlers.h"
+#include "tests/frame/menu_rig.h"
 #include "tests/results/screen_rig.h"
 #include "unit/simulated_port.h"
 
@@ -105,6 +106,18 @@ TEST(ZeroPressure, TheFileKeepsTheZeroInForceAndAMeasurementItsOwn) {
     EXPECT_EQ(rig.p().config.zeroOffset, c.fileAfter) << c.name;
     EXPECT_EQ(rig.host->beepCount(), 0u) << c.name;
   }
+}
+
+// Closing the window at the instruction is no "done": no reading is taken, nothing is written.
+TEST(ZeroPressure, AWindowClosedAtTheInstructionTakesNoZero) {
+  // Waits enough that the script never runs out: only the close ends the run.
+  testing::MenuRig rig("key z\nwait 600000\nwait 600000\n", {1991, 3, 5, 10, 0, 0}, kVga, "sim:zero=6");
+  std::ofstream(rig.folder.path() / "Measure.cfg", std::ios::binary) << "411" << char(4);
+  rig.frontend->closeAtMicros = 500000;
+  ASSERT_EQ(rig.Run(MeasureMenu), testing::MenuRig::End::Returned);
+  std::ifstream f(rig.folder.path() / "Measure.cfg", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), std::string("411") + char(4));
+  EXPECT_NE(rig.p().record.ZeroOffset, 6);
 }
 
 }  // namespace
