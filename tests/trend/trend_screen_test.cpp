@@ -98,6 +98,38 @@ TEST(TrendScales, FollowTheHeaderExtremes) {
   EXPECT_EQ(PulseBaseFor(60), 60);
 }
 
+// The frame, the separator, a highlighted value field and the cursor where the layout puts
+// them, relative to the trend frame of each adapter.
+TEST(TrendScreen, LayoutOnEveryAdapter) {
+  for (const uint8_t mode : {kHercules, kCga, kEga, kVga}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testing::TestFolder shots;
+    const std::string shot = shots.str() + "/t.png";
+    TrendFixture f("snap " + shot + "\nkey Esc\n");
+    f.p.screen.SetDisplayMode(mode);
+    f.WriteIndex({{120, 80, 93, 70}});
+    RunTrend(f.p);
+    platform::Framebuffer fb;
+    ASSERT_TRUE(platform::ReadPng(shot, &fb));
+    const Rect16 r = f.p.screen.Layout.TrendFrameRect;
+    const int u = f.p.screen.RowUnit;
+    const int yb = r.y + r.height - 16;
+    const uint8_t bg = f.p.screen.BackgroundColour;
+    EXPECT_EQ(fb.at(r.x, r.y), 15);
+    EXPECT_EQ(fb.at(r.x + r.width - 1, r.y + r.height - 1), 15);
+    EXPECT_EQ(fb.at(r.x + 100, r.y + 17), 15);  // the scale separator
+    EXPECT_EQ(fb.at(r.x + 100, yb - 1), 15);
+    EXPECT_NE(fb.at(r.x + 33, r.y + 2), bg);  // the highlighted S field
+    EXPECT_EQ(fb.at(r.x + 31, r.y + 2), bg);  // the label cell beside it is not highlighted
+    // The cursor on the only entry: x + 107, from y + 21 to y + 21 + 27u.
+    const int cx = r.x + 107;
+    EXPECT_EQ(fb.at(cx, r.y + 20), bg);
+    EXPECT_NE(fb.at(cx, r.y + 21), bg);
+    EXPECT_NE(fb.at(cx, r.y + 21 + 27 * u), bg);
+    EXPECT_EQ(fb.at(cx, r.y + 22 + 27 * u), bg);
+  }
+}
+
 TEST(TrendScreen, OneMeasurementPagesNowhere) {
   TrendFixture f("key PgUp\nkey PgDn\nkey Left\nkey Right\nkey Esc\n");
   f.WriteIndex(Results(1));
