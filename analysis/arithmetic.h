@@ -30,4 +30,7 @@ constexpr int32_t FloorDiv(int32_t dividend, int32_t divisor) {
   return (dividend % divisor != 0 && dividend < 0) ? quotient - 1 : quotient;
 }
 
+// Division by 64 rounded towards minus infinity: an arithmetic shift, as the method's own.
+constexpr int32_t FloorDiv64(int32_t value) { return value >> 6; }
+
 }  // namespace tvx

@@ -156,7 +156,7 @@ bool BeatDetector::Step() {
   const int32_t i = next_++;
   const uint8_t baseline = x_.Baseline();
   s2_ = Signed16(s2_ + Signed8(x_[i] - baseline));
-  v_ = Signed16(s2_ - Wrap16(FloorDiv(acc_, 64)));  // Acc as it was before this step
+  v_ = Signed16(s2_ - Wrap16(FloorDiv64(acc_)));  // Acc as it was before this step
   a_ = Signed16(a_ + x_[i + 32] - x_[i - 32]);
   acc_ += a_;
   mark_ = i + 1;

@@ -18,13 +18,13 @@ void DetrendCurve(uint8_t* x, uint16_t count) {
   const int32_t last = static_cast<int32_t>(count) - kHalf - 1;
   for (int32_t i = kHalf; i <= last; ++i) {
     // floor, not truncation: a sum of -1 takes 255 off the sample, not 0.
-    const uint8_t mean = Wrap8(FloorDiv(sum, 64));
-    const uint8_t value = Wrap8(x[i] - mean);
-    const int32_t slot = (i - kHalf) % kHalf;
-    const uint8_t old = ring[slot];
-    ring[slot] = x[i];
+    const uint8_t mean = Wrap8(FloorDiv64(sum));
+    const uint8_t recorded = x[i];
+    uint8_t& slot = ring[static_cast<uint32_t>(i) % kHalf];  // (i - 32) mod 32
+    const uint8_t old = slot;
+    slot = recorded;
     sum = Signed16(sum - old + x[i + kHalf]);  // x[i + 32] is still as recorded
-    x[i] = value;
+    x[i] = Wrap8(recorded - mean);
   }
 }
 
