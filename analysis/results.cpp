@@ -33,6 +33,8 @@ AnalysisOutcome ComputeResults(MeasurementRecord& rec) {
   if (span <= 0) return AnalysisOutcome::NotMeasurable;
   // 2,880 is a minute at 48 samples a second.
   const int32_t rate = FloorDiv(2880 * (db - sb + 1), span);
+  // "Fits 16 bits" is taken as the signed range, since the limits below read the rate signed;
+  // any quotient outside it would fail them anyway.
   if (rate < INT16_MIN || rate > INT16_MAX) return AnalysisOutcome::NotMeasurable;
   rec.PulseRate = Wrap16(rate);
   rec.Systolic = RawToMmHg(rec.CuffPressure[systolicAt], rec.ZeroOffset);

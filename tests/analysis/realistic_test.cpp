@@ -64,6 +64,30 @@ TEST(RealisticRecording, StoredAndRecalledGivesTheSameResults) {
   EXPECT_EQ(recalled->BeatFall, rec->BeatFall);
 }
 
+TEST(RealisticRecording, AnAlteredStoredFileIsNotReportedAsOk) {
+  auto rec = MakeRecording(RecordingModel{});
+  ASSERT_EQ(DetrendRecording(*rec), AnalysisOutcome::Ok);
+  const auto stored = SerialiseMeasurementFile(*rec);
+  const std::size_t cuffAt = 3, pulseAt = 5 + rec->SampleCount;
+  struct Alteration {
+    const char* what;
+    std::size_t from, length;
+    uint8_t value;
+  };
+  const Alteration alterations[] = {
+      {"pulse wave flattened", pulseAt, rec->SampleCount, 128},
+      {"cuff pressure at its top", cuffAt, rec->SampleCount, 255},
+      {"cuff pressure at zero", cuffAt, rec->SampleCount, 0},
+  };
+  for (const auto& a : alterations) {
+    auto bytes = stored;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(a.from), a.length, a.value);
+    auto recalled = std::make_unique<MeasurementRecord>();
+    ASSERT_EQ(ParseMeasurementFile(bytes, *recalled), MeasurementFileStatus::Ok) << a.what;
+    EXPECT_NE(AnalyseRecalledRecording(*recalled), AnalysisOutcome::Ok) << a.what;
+  }
+}
+
 TEST(RealisticRecording, ZeroOffsetMovesEveryPressureAlike) {
   // The same cuff pressures measured by a unit zeroed at 7 instead of 4: the raw counts are 3
   // higher, and every result in mmHg must come out the same.
