@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/png_writer.h"
 #include "tests/users/users_rig.h"
 #include "users/measurement_file.h"
 #include "users/users.h"
@@ -203,6 +204,35 @@ TEST(Save, RefusalsStoreNothing) {
     EXPECT_FALSE(std::filesystem::exists(rig.file("&D"))) << c.what;
     EXPECT_FALSE(std::filesystem::exists(rig.file("01"))) << c.what;
   }
+}
+
+// The status lines of a save and the two lines of a disk failure are written in white over the
+// strip they clear.
+TEST(Save, StatusAndFailureLinesAreVisible) {
+  testing::TestFolder shots;
+  const std::string shot = shots.str() + "/failure.png";
+  SaveRig rig("snap " + shot + "\nkey Space\n");
+  Program& p = rig.p();
+  const auto lit = [](const platform::Framebuffer& fb, int y) {
+    int n = 0;
+    for (int row = y; row < y + 14; ++row) {
+      for (int x = 190; x < 190 + 408; ++x) n += fb.at(x, row) == 15;
+    }
+    return n;
+  };
+  p.screen.PanelOrigin = Point{190, 40};
+  ShowStatusLine(p, "  Salvataggio O.K.&");
+  EXPECT_GT(lit(rig.host->screen(), 140), 50);
+  ASSERT_EQ(rig.Run([](Program& q) {
+    platform::File none;
+    ReportWriteFailure(q, none, false);
+  }),
+            UsersRig::End::Returned);
+  platform::Framebuffer fb;
+  ASSERT_TRUE(platform::ReadPng(shot, &fb));
+  EXPECT_GT(lit(fb, 126), 50);  // "Errore ! Disco pieno o difettoso", one line higher
+  EXPECT_GT(lit(fb, 140), 50);  // "  Un tasto per proseguire!"
+  EXPECT_EQ(lit(rig.host->screen(), 126) + lit(rig.host->screen(), 140), 0);  // both cleared after the key
 }
 
 TEST(Save, MessageBoxWaitsAtItsPlace) {
