@@ -49,13 +49,6 @@ void RunItem(Program& p, uint16_t item) {
   }
 }
 
-// The zero offset is taken from Measure.cfg at every Start, where the zeroing keeps it; a file
-// that cannot be read leaves the offset as it is.
-void ReadZeroOffset(Program& p) {
-  uint8_t zero = 0;
-  if (ReadConfigZeroOffset(p, zero)) p.record.ZeroOffset = zero;
-}
-
 void StampRecord(Program& p) {
   const platform::DateTime now = p.host.clock().Now();
   TimeStamp& t = p.record.MeasuredAt;
@@ -142,7 +135,8 @@ void StartMeasurement(Program& p) {
   // A measurement abandoned before its recording leaves the previous one in memory, and that one
   // keeps the zero it was taken with.
   const uint8_t previousZero = p.record.ZeroOffset;
-  ReadZeroOffset(p);
+  // The zero is taken from Measure.cfg at every Start, where the zeroing keeps it.
+  p.record.ZeroOffset = ZeroOffsetInForce(p);
   RunAcquisition(p);
   if ((p.StatusFlags & status::AcquisitionFailed) != 0) {
     if ((p.StatusFlags & status::MeasurementValid) != 0) p.record.ZeroOffset = previousZero;

@@ -22,8 +22,9 @@ void PickLowerLimit(Program& p);
 // Reads the unit's pressure with the cuff empty as the zero offset and stores it in the fourth
 // byte of Measure.cfg.
 void ZeroPressure(Program& p);
-// The zero offset kept in the fourth byte of Measure.cfg; false when the file cannot be read.
-bool ReadConfigZeroOffset(Program& p, uint8_t& zero);
+// The unit's zero in force: the fourth byte of Measure.cfg (kept in the configuration in memory
+// too), or the configuration's zero when the file cannot be read or is short.
+uint8_t ZeroOffsetInForce(Program& p);
 
 // The values of the two pick lists, row by row.
 uint16_t UpperLimitOfRow(uint16_t row);

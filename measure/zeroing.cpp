@@ -28,13 +28,14 @@ bool StoreZeroOffset(Program& p, uint8_t value) {
 
 }  // namespace
 
-bool ReadConfigZeroOffset(Program& p, uint8_t& zero) {
+uint8_t ZeroOffsetInForce(Program& p) {
   platform::File f = p.host.files().Open(kConfigFileName, false);
-  if (!f.ok()) return false;
   uint8_t raw[4] = {};
-  if (f.Read(raw, 4) != 4) return false;
-  zero = raw[kZeroOffsetPosition];
-  return true;
+  if (f.ok() && f.Read(raw, 4) == 4) {
+    p.config.zeroOffset = raw[kZeroOffsetPosition];
+    p.config.raw[kZeroOffsetPosition] = raw[kZeroOffsetPosition];
+  }
+  return p.config.zeroOffset;
 }
 
 void ZeroPressure(Program& p) {
@@ -56,9 +57,7 @@ void ZeroPressure(Program& p) {
   // (the one in Measure.cfg), so that a reading that is not taken writes that zero back, not
   // the record's own (the start-up value, or that of a recalled measurement).
   const uint8_t measurementZero = r.ZeroOffset;
-  uint8_t inForce = p.config.zeroOffset;
-  ReadConfigZeroOffset(p, inForce);
-  r.ZeroOffset = inForce;
+  r.ZeroOffset = ZeroOffsetInForce(p);
   CaptureZero(p);
   const uint8_t captured = r.ZeroOffset;
   if ((p.StatusFlags & status::MeasurementValid) != 0) r.ZeroOffset = measurementZero;

@@ -177,6 +177,25 @@ TEST(MeasureRoad, AnAbandonedStartLeavesThePreviousMeasurementItsZero) {
   }
 }
 
+// A Measure.cfg that cannot give its fourth byte leaves the zero in force (the one start-up
+// read), not the zero of a recalled measurement that the record still holds.
+TEST(MeasureRoad, AShortConfigurationFileMeasuresWithTheZeroInForce) {
+  for (const bool shortFile : {true, false}) {
+    unit::UnitSettings s;
+    s.zero = shortFile ? 4 : 5;
+    ScreenRig rig(kVga, kStart + kAcquire, Unit(s));
+    std::ofstream(rig.folder.path() / "Measure.cfg", std::ios::binary)
+        << (shortFile ? std::string("421") : std::string("421") + char(5));
+    rig.p().config.zeroOffset = 4;
+    rig.p().record.ZeroOffset = 7;
+    rig.p().StatusFlags = kValidUnsaved;
+    ASSERT_TRUE(rig.Run(MeasureMenu)) << shortFile;
+    EXPECT_EQ(rig.p().StatusFlags & kValidUnsaved, kValidUnsaved) << shortFile;
+    EXPECT_EQ(rig.p().record.ZeroOffset, s.zero) << shortFile;
+    EXPECT_EQ(rig.p().config.zeroOffset, s.zero) << shortFile;
+  }
+}
+
 TEST(MeasureMenu, LeavesOnEscQOrTheEscItemWithEscapeClear) {
   for (const char* script : {"key Esc\n", "key Q\n", "key q\n", "key Down\nkey Down\nkey Down\nkey Enter\n"}) {
     ScreenRig rig(kVga, script);
