@@ -115,6 +115,9 @@ bool StoreTable(Program& p, platform::File& table, const ClinicalBytes& bytes) {
     table.Close();
     return true;
   }
+  // The failure lines go where those of a table that cannot be created go: the origin left by
+  // the screen before (the beat view's, say) would put them below the bottom of the screen.
+  p.screen.PanelOrigin = kCreateOrigin;
   ReportWriteFailure(p, table, false);
   p.users.StorageFlags |= storage::StorageWriteFailed;
   return false;

@@ -137,6 +137,29 @@ TEST(Registra, AFullCellLeavesNoCursorMarkBehind) {
   EXPECT_EQ(f.Cell({60, 8, 9}), "123456789");
 }
 
+// A table that cannot be written back: the failure lines stand where the user sees them, whatever
+// origin the screen before left, and the table keeps what it held.
+TEST(Registra, AFailedWriteBackIsShownOnTheScreen) {
+  testing::TestFolder shots;
+  const std::string shot = shots.str() + "/fail.png";
+  RegistraFixture f("key Esc\nkey Enter\ntype X\nkey Enter\nkey Esc\nsnap " + shot + "\nkey Space\n");
+  RunRegistra(f.p);  // the table is made
+  const std::string before = ReadAll(f.tablePath);
+  f.p.screen.PanelOrigin = Point{140, 30 * 12 + 28};  // as the beat view leaves it on VGA
+  f.t.host->files().FailChangesFrom(f.t.host->files().changeCount());
+  RunRegistra(f.p);
+  EXPECT_EQ(ReadAll(f.tablePath), before);
+  platform::Framebuffer fb;
+  ASSERT_TRUE(platform::ReadPng(shot, &fb));
+  for (const int y : {40 + 100 - 14, 40 + 100}) {
+    int lit = 0;
+    for (int row = y; row < y + 14; ++row) {
+      for (int x = 190; x < 190 + 408; ++x) lit += fb.at(x, row) == 15;
+    }
+    EXPECT_GT(lit, 50) << y;
+  }
+}
+
 TEST(ClinicalPosting, EachSavePostsItsValuesAndChanges) {
   RegistraFixture f;
   MeasurementRecord& r = f.p.record;
