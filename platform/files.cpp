@@ -149,7 +149,11 @@ std::optional<std::string> FileSystem::HostPath(std::string_view dosPath) const 
   }
   flush();
   std::string path = *root;
-  for (const std::string& p : parts) path += "/" + MatchCase(path, p);
+  for (const std::string& p : parts) {
+    const std::string name = MatchCase(path, p);
+    path += '/';
+    path += name;
+  }
   return path;
 }
 
