@@ -11,45 +11,21 @@
 
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"
+#include "tests/test_process.h"
 
 namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProcessRun {
-  int status = -1;
-  std::string out;
-  std::string events;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
+using testing::ProcessRun;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // measure --headless in `work` with the script; stdout and stderr go to files beside it.
 ProcessRun RunMeasureProcess(const testing::TestFolder& scratch, const fs::path& work,
                              const std::string& script) {
-  const fs::path scriptPath = scratch.path() / "run.script";
-  WriteFile(scriptPath, script);
-  const std::string command =
-      std::string("'") + TVX_BUILD_DIR + "/measure' --headless --clock 1991-03-05T10:00" + " --workdir '" +
-      work.string() + "' --script '" + scriptPath.string() + "' >'" + (scratch.path() / "out").string() +
-      "' 2>'" + (scratch.path() / "err").string() + "' </dev/null";
-  const int raw = std::system(command.c_str());
-  ProcessRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(scratch.path() / "out");
-  r.events = ReadFile(scratch.path() / "err");
-  return r;
+  return testing::RunHeadless("measure", scratch.path(), work, script, "--clock 1991-03-05T10:00");
 }
 
 // Width and height of a PNG file from its IHDR chunk.

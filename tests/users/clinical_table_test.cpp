@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "frame/handlers.h"
 #include "platform/png_writer.h"
 #include "tests/test_host.h"
+#include "tests/test_process.h"
 #include "tests/test_user.h"
 #include "users/clinical_cells.h"
 #include "users/clinical_table.h"
@@ -16,10 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 struct RegistraFixture {
   explicit RegistraFixture(const std::string& script = "") : t(Options(script)), p(*t.host) {
@@ -33,7 +30,7 @@ struct RegistraFixture {
     o.script = script;
     return o;
   }
-  std::string Cell(const TableCell& c) { return ReadAll(tablePath).substr(c.offset(), c.width); }
+  std::string Cell(const TableCell& c) { return ReadFile(tablePath).substr(c.offset(), c.width); }
 
   testing::TestHost t;
   Program p;
@@ -43,12 +40,12 @@ struct RegistraFixture {
 TEST(Registra, TheFirstVisitCopiesTheTemplateWithTheNameAndKeepsWhatIsTyped) {
   RegistraFixture f("key Enter\ntype 12/05/40\nkey Enter\nkey Esc\n");
   RunRegistra(f.p);
-  const std::string table = ReadAll(f.tablePath);
+  const std::string table = ReadFile(f.tablePath);
   ASSERT_EQ(table.size(), kClinicalTableSize);
   EXPECT_EQ(f.Cell(kNameCell), "Mario Rossi" + std::string(25, ' '));
   EXPECT_EQ(f.Cell({60, 8, 9}), "12/05/40 ");
   // Everything outside the cells is the template's.
-  const std::string tpl = ReadAll(TVX_SOURCE_DIR "/data/PATIENT.TAB");
+  const std::string tpl = ReadFile(TVX_SOURCE_DIR "/data/PATIENT.TAB");
   EXPECT_EQ(table.substr(0, kNameCell.offset()), tpl.substr(0, kNameCell.offset()));
   EXPECT_EQ(table.substr(4000), tpl.substr(4000));
 }
@@ -78,7 +75,7 @@ TEST(Registra, PagesWrapAroundAndTheLastCellStaysCurrent) {
 TEST(Registra, CtrlPPrintsTheWholeTable) {
   RegistraFixture f("key Ctrl-P\nkey Esc\n");
   RunRegistra(f.p);
-  const std::string table = ReadAll(f.tablePath);
+  const std::string table = ReadFile(f.tablePath);
   EXPECT_EQ(std::string(f.t.printerPtr->bytes.begin(), f.t.printerPtr->bytes.end()), table);
 }
 
@@ -94,10 +91,10 @@ TEST(Registra, ATableOfAnotherLengthIsLeftUntouched) {
   const std::string shortTable(4999, 'x');
   std::ofstream(f.tablePath, std::ios::binary) << shortTable;
   RunRegistra(f.p);
-  EXPECT_EQ(ReadAll(f.tablePath), shortTable);
+  EXPECT_EQ(ReadFile(f.tablePath), shortTable);
   f.p.record.Systolic = 120;
   EXPECT_TRUE(PostResultsToTable(f.p));  // the save goes on; the table is not touched
-  EXPECT_EQ(ReadAll(f.tablePath), shortTable);
+  EXPECT_EQ(ReadFile(f.tablePath), shortTable);
 }
 
 // The frame of a page reaches left of the table area (the text starts at x 60): a shorter page
@@ -144,11 +141,11 @@ TEST(Registra, AFailedWriteBackIsShownOnTheScreen) {
   const std::string shot = shots.str() + "/fail.png";
   RegistraFixture f("key Esc\nkey Enter\ntype X\nkey Enter\nkey Esc\nsnap " + shot + "\nkey Space\n");
   RunRegistra(f.p);  // the table is made
-  const std::string before = ReadAll(f.tablePath);
+  const std::string before = ReadFile(f.tablePath);
   f.p.screen.PanelOrigin = Point{140, 30 * 12 + 28};  // as the beat view leaves it on VGA
   f.t.host->files().FailChangesFrom(f.t.host->files().changeCount());
   RunRegistra(f.p);
-  EXPECT_EQ(ReadAll(f.tablePath), before);
+  EXPECT_EQ(ReadFile(f.tablePath), before);
   platform::Framebuffer fb;
   ASSERT_TRUE(platform::ReadPng(shot, &fb));
   for (const int y : {40 + 100 - 14, 40 + 100}) {
