@@ -103,11 +103,19 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
   return {FindOrAddOutcome::Selected, number};
 }
 
+void TakeUserRange(Program& p, const UserEntry& entry) {
+  const uint16_t upper = entry.RangeUpper();
+  const uint16_t lower = entry.RangeLower();
+  const bool offered = upper >= 120 && upper <= 270 && lower >= 20 && lower <= 80 && upper % 10 == 0 &&
+                       lower % 10 == 0;
+  p.measure.RangeUpper = offered ? upper : kNewUserRangeUpper;
+  p.measure.RangeLower = offered ? lower : kNewUserRangeLower;
+}
+
 void SelectUser(Program& p, platform::File& list, uint16_t n, UserEntry& entry) {
   p.users.UserName = entry.Name();
   ShowUserName(p);
-  p.measure.RangeUpper = entry.RangeUpper();
-  p.measure.RangeLower = entry.RangeLower();
+  TakeUserRange(p, entry);
   DirectoryDialog(p, entry);
   WriteEntry(list, n, entry);
   WriteLastSelected(list, n);

@@ -76,8 +76,7 @@ bool ConfirmByCode(Program& p, ListView& v, uint16_t n) {
       p.users.UserName = entry.Name();
       ShowUserName(p);
       p.StatusFlags = 0;
-      p.measure.RangeUpper = entry.RangeUpper();
-      p.measure.RangeLower = entry.RangeLower();
+      TakeUserRange(p, entry);
       p.CurrentPath = entry.DirectoryText();
       return true;
     }

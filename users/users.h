@@ -31,6 +31,11 @@ struct FindOrAddResult {
 // leaves USER.NME exactly as it was.
 FindOrAddResult FindOrAddUser(Program& p, std::string_view code);
 
+// Makes the entry's pressure range the range of the recording. A range that none of the Range
+// panel's lists offers can only come from a damaged list (it would scale the manometer to
+// nothing): the range of a new user is taken instead.
+void TakeUserRange(Program& p, const UserEntry& entry);
+
 // Makes user n current after FindOrAddUser: name line, range, directory dialog, entry and
 // header word written back (into the open list), all of StatusFlags cleared.
 void SelectUser(Program& p, platform::File& list, uint16_t n, UserEntry& entry);
