@@ -30,6 +30,20 @@ bool WaitForLineByte(Program& p, platform::SerialPort& port, uint64_t micros) {
   }
 }
 
+namespace {
+
+// The byte the UART's data register would hold now. With the receive interrupt off it keeps only
+// the newest byte, so frames of a unit still streaming from a zeroing or an abandoned measurement
+// (neither sends the stop) are overwritten by the ready reply that comes after them. Our line
+// buffers every byte: the older ones are dropped here, as the register would have lost them.
+uint8_t NewestLineByte(platform::SerialPort& port) {
+  uint8_t byte = port.ReadData();
+  while (port.DataReady()) byte = port.ReadData();
+  return byte;
+}
+
+}  // namespace
+
 uint16_t RawToMmHg(uint8_t raw, uint8_t zeroOffset) {
   const int32_t scaled = (static_cast<int32_t>(raw) - zeroOffset) * 6;
   // floor, also below the zero offset
@@ -85,7 +99,8 @@ LinkResult OpenDeviceLink(Program& p) {
     p.host.Delay(2 * timing::kDelayUnit);
     for (uint8_t b : protocol::AccessBlock) SendByte(p, b);
     p.host.Delay(timing::kDelayUnit);
-    if (WaitForLineByte(p, port, timing::kHandshakeReplyWait) && port.ReadData() == protocol::ReadyReply) {
+    if (WaitForLineByte(p, port, timing::kHandshakeReplyWait) &&
+        NewestLineByte(port) == protocol::ReadyReply) {
       return LinkResult::Ok;
     }
     PollAbortKey(p);

@@ -11,6 +11,9 @@ constexpr uint64_t kReplyLatency = 500;         // the unit's own reaction to a 
 constexpr uint64_t kFirstFrameLatency = 5'000;  // from the start command to the first frame
 constexpr int kUnknownRangePeak = 220;
 constexpr int kAboveRangeTop = 40;
+// A keep-alive inside the access request is skipped, which needs a block without that byte.
+static_assert(std::find(protocol::AccessBlock.begin(), protocol::AccessBlock.end(), protocol::kKeepAlive) ==
+              protocol::AccessBlock.end());
 
 }  // namespace
 
@@ -76,6 +79,9 @@ void UnitDevice::Receive(uint8_t byte, uint64_t now) {
       }
       break;
     case Rx::AccessBlock:
+      // The program's timer may put its keep-alive into the pause after "##"; the block holds no
+      // 0x00, so a keep-alive here is no part of the request.
+      if (byte == protocol::kKeepAlive) return;
       accessMatch_ = accessMatch_ && byte == protocol::AccessBlock[accessIndex_];
       if (++accessIndex_ == protocol::AccessBlock.size()) {
         rx_ = Rx::Idle;

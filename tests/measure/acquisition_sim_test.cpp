@@ -181,6 +181,32 @@ TEST(Acquisition, LineNoiseNeverHangsOrCrashes) {
   }
 }
 
+// Neither an abandoned measurement nor a zeroing sends the stop, so the unit is still streaming
+// when the next link opens: its frames wait on the line ahead of the ready reply, and the link
+// must still come up at once.
+TEST(Acquisition, StartedAgainWhileTheUnitStillStreams) {
+  struct Case {
+    const char* before;
+    bool zeroFirst;
+  };
+  for (const Case& c : {Case{"Esc while pumping", false}, Case{"a zeroing", true}}) {
+    LinkRig rig;
+    Program& p = rig.p();
+    if (c.zeroFirst) {
+      ASSERT_EQ(CaptureZero(p), AcquisitionOutcome::Recorded) << c.before;
+    } else {
+      rig.keys->Press(platform::Key{27, platform::scan::kEsc}, 5 * kSecond);
+      ASSERT_EQ(RunAcquisition(p), AcquisitionOutcome::Aborted) << c.before;
+    }
+    ASSERT_TRUE(rig.sim->unit().streaming()) << c.before;
+    EXPECT_EQ(RunAcquisition(p), AcquisitionOutcome::Recorded) << c.before;
+    EXPECT_TRUE(rig.keys->waits.empty()) << c.before << ": no time-out message";
+    EXPECT_EQ(p.StatusFlags & status::AcquisitionFailed, 0) << c.before;
+    EXPECT_EQ(rig.sim->unit().streams(), 2u) << c.before;
+    EXPECT_GT(p.record.SampleCount, 1000) << c.before;
+  }
+}
+
 TEST(Acquisition, SilentPortTimesOut) {
   LinkRig rig(std::make_unique<platform::VirtualClock>(platform::DateTime{}),
               [](platform::Clock&) { return std::make_unique<platform::SilentSerialPort>(); });

@@ -62,6 +62,15 @@ TEST(UnitDevice, AnswersOnlyTheExactAccessBlock) {
   b.Handshake();
   b.Run(100 * kMs);
   EXPECT_EQ(b.Take(), std::vector<uint8_t>{protocol::ReadyReply});
+  // The program's timer tick may send its keep-alive in the pause after "##" or between two
+  // bytes of the block; the block holds no 0x00, so it is no part of the request.
+  b.Send({protocol::kAccessPrefix, protocol::kAccessPrefix, protocol::kKeepAlive});
+  for (size_t i = 0; i < protocol::AccessBlock.size(); ++i) {
+    b.Send({protocol::AccessBlock[i]});
+    if (i == 4) b.Send({protocol::kKeepAlive});
+  }
+  b.Run(100 * kMs);
+  EXPECT_EQ(b.Take(), std::vector<uint8_t>{protocol::ReadyReply});
 }
 
 TEST(UnitDevice, StatusReplyIsTwoBytesAndItsEchoIsNoCommand) {
