@@ -31,6 +31,27 @@ class TestFolder {
   std::filesystem::path path_;
 };
 
+// The parts of a headless test host: a virtual clock at `start`, the folder as drive A:, an
+// in-memory printer (returned through `printer`), the scripted keyboard and captured output.
+inline platform::HostParts HeadlessParts(const TestFolder& folder, const std::string& script, std::ostream& out,
+                                         std::ostream& events,
+                                         platform::DateTime start = {1991, 3, 5, 10, 0, 0},
+                                         platform::MemoryPrinter** printer = nullptr) {
+  platform::HostParts parts;
+  parts.clock = std::make_unique<platform::VirtualClock>(start);
+  parts.files = std::make_unique<platform::FileSystem>(folder.str());
+  auto printerOwned = std::make_unique<platform::MemoryPrinter>();
+  if (printer != nullptr) *printer = printerOwned.get();
+  parts.printer = std::move(printerOwned);
+  parts.script = std::make_unique<platform::Script>();
+  std::string error;
+  parts.script->Parse(script, &error);
+  parts.headless = true;
+  parts.out = &out;
+  parts.events = &events;
+  return parts;
+}
+
 struct TestHostOptions {
   std::string script;  // script lines; empty: every key wait ends the run (HostExit 2)
   platform::DateTime start{1991, 3, 5, 10, 0, 0};
@@ -41,19 +62,8 @@ struct TestHostOptions {
 class TestHost {
  public:
   explicit TestHost(TestHostOptions o = {}) {
-    platform::HostParts parts;
-    parts.clock = std::make_unique<platform::VirtualClock>(o.start);
-    parts.files = std::make_unique<platform::FileSystem>(folder.str());
-    auto printer = std::make_unique<platform::MemoryPrinter>();
-    printerPtr = printer.get();
-    parts.printer = std::move(printer);
+    platform::HostParts parts = HeadlessParts(folder, o.script, out, events, o.start, &printerPtr);
     parts.com1 = std::move(o.com1);
-    parts.script = std::make_unique<platform::Script>();
-    std::string error;
-    parts.script->Parse(o.script, &error);
-    parts.headless = true;
-    parts.out = &out;
-    parts.events = &events;
     host = std::make_unique<platform::Host>(std::move(parts));
   }
 

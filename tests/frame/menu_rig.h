@@ -36,25 +36,14 @@ struct MenuRig {
   // `com1`: empty for a silent line, "sim[:...]" for the simulated unit.
   explicit MenuRig(const std::string& script, platform::DateTime start = {1991, 3, 5, 10, 0, 0},
                    uint8_t display = 3, const std::string& com1 = "") {
-    platform::HostParts parts;
-    parts.clock = std::make_unique<platform::VirtualClock>(start);
+    platform::HostParts parts = HeadlessParts(folder, script, out, events, start, &printer);
     if (!com1.empty()) {
       std::string why;
       parts.com1 = OpenSerialPort(com1, *parts.clock, &why);
     }
-    parts.files = std::make_unique<platform::FileSystem>(folder.str());
-    auto printerOwned = std::make_unique<platform::MemoryPrinter>();
-    printer = printerOwned.get();
-    parts.printer = std::move(printerOwned);
     auto frontendOwned = std::make_unique<ClosableFrontend>();
     frontend = frontendOwned.get();
     parts.frontend = std::move(frontendOwned);
-    parts.script = std::make_unique<platform::Script>();
-    std::string error;
-    parts.script->Parse(script, &error);
-    parts.headless = true;
-    parts.out = &out;
-    parts.events = &events;
     host = std::make_unique<platform::Host>(std::move(parts));
     frontend->clock = &host->clock();
     program = std::make_unique<Program>(*host);

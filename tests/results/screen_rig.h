@@ -21,19 +21,9 @@ using PortMaker = std::function<std::unique_ptr<platform::SerialPort>(platform::
 struct ScreenRig {
   explicit ScreenRig(uint8_t display = kVga, const std::string& script = "", const PortMaker& com1 = {},
                      platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
-    platform::HostParts parts;
-    auto clockOwned = std::make_unique<platform::VirtualClock>(start);
-    clock = clockOwned.get();
-    if (com1) parts.com1 = com1(*clockOwned);
-    parts.clock = std::move(clockOwned);
-    parts.files = std::make_unique<platform::FileSystem>(folder.str());
-    parts.printer = std::make_unique<platform::MemoryPrinter>();
-    parts.script = std::make_unique<platform::Script>();
-    std::string error;
-    parts.script->Parse(script, &error);
-    parts.headless = true;
-    parts.out = &out;
-    parts.events = &events;
+    platform::HostParts parts = HeadlessParts(folder, script, out, events, start);
+    clock = static_cast<platform::VirtualClock*>(parts.clock.get());
+    if (com1) parts.com1 = com1(*parts.clock);
     host = std::make_unique<platform::Host>(std::move(parts));
     program = std::make_unique<Program>(*host);
     program->config.display = display;

@@ -29,16 +29,7 @@ inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t
 
 struct UsersRig {
   explicit UsersRig(const std::string& script = "", platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
-    platform::HostParts parts;
-    parts.clock = std::make_unique<platform::VirtualClock>(start);
-    parts.files = std::make_unique<platform::FileSystem>(folder.str());
-    parts.printer = std::make_unique<platform::MemoryPrinter>();
-    parts.script = std::make_unique<platform::Script>();
-    std::string error;
-    parts.script->Parse(script, &error);
-    parts.headless = true;
-    parts.out = &out;
-    parts.events = &events;
+    platform::HostParts parts = HeadlessParts(folder, script, out, events, start);
     host = std::make_unique<platform::Host>(std::move(parts));
     program = std::make_unique<Program>(*host);
     program->screen.SetDisplayMode(3);
