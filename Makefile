@@ -12,8 +12,11 @@ deps:
 $(RUN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+PROGRAMS := measure setup deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export
+
+# The programs and tools only; the tests are built by `make test`.
 build: deps $(RUN_BUILD)/build.ninja
-	cmake --build $(RUN_BUILD) -j $(JOBS)
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 # The working folder the program runs in: Measure.cfg for VGA, Epson FX and COM1, and the
 # clinical table template. Existing files are kept.
