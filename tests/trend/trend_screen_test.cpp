@@ -318,9 +318,29 @@ TEST(TrendScreen, PictureForInspection) {
   if (out == nullptr) GTEST_SKIP();
   TrendFixture f(std::string("snap ") + out + "\nkey Esc\n");
   std::vector<StoredResult> r;
+  r.reserve(40);
   for (int k = 0; k < 40; ++k) r.push_back({static_cast<uint16_t>(125 + (k * 7) % 25), static_cast<uint16_t>(78 + k % 9), 95, static_cast<uint16_t>(64 + k % 15)});
   f.WriteIndex(r);
   RunTrend(f.p);
 }
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+TEST(TrendTimeStamp, TheYear2000ShowsAs00) {
+  auto draw = [](uint8_t year) {
+    testing::TestHost t;
+    Program p(*t.host);
+    p.screen.SetDisplayMode(kVga);
+    p.record.MeasuredAt = TimeStamp{year, 1, 2, 3, 4};
+    DrawTimeStamp(p, 100, 100);
+    return std::vector<uint8_t>(t.host->screen().pixels(), t.host->screen().pixels() + 640 * 480);
+  };
+  EXPECT_EQ(draw(100), draw(0));   // 2000 and 1900 both read 00
+  EXPECT_NE(draw(100), draw(101));
+}
+
 }  // namespace
 }  // namespace tvx
