@@ -10,6 +10,7 @@
 #include "tests/test_user.h"
 #include "users/clinical_cells.h"
 #include "users/clinical_table.h"
+#include "users/storage.h"
 
 namespace tvx {
 namespace {
@@ -194,5 +195,40 @@ TEST(Registra, PictureForInspection) {
   RegistraFixture f(std::string("snap ") + out + "-1.png\nkey PgUp\nsnap " + out + "-4.png\nkey Esc\n");
   RunRegistra(f.p);
 }
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+TEST(ClinicalPosting, ASaveRefusedAtTheLimitHasPostedAndARepeatPostsNoChange) {
+  RegistraFixture f("type S\nkey Space\ntype S\nkey Space\n");
+  // An index that already counts 1,280 measurements.
+  TrendIndexHeader h;
+  h.count = MaxMeasurements;
+  h.highestSystolic = 130;
+  h.lowestDiastolic = 70;
+  h.highestPulseRate = 80;
+  h.lowestPulseRate = 60;
+  std::vector<uint8_t> bytes(kTrendRecordSize * (MaxMeasurements + 1u), 0);
+  h.Encode(std::span<uint8_t, kTrendRecordSize>(bytes.data(), kTrendRecordSize));
+  testing::WriteFile(testing::UserFileHostPath(f.p, "&D"), std::string(bytes.begin(), bytes.end()));
+  MeasurementRecord& r = f.p.record;
+  r.Systolic = 121;
+  r.MeanPressure = 94;
+  r.Diastolic = 79;
+  r.PulseRate = 66;
+  r.MeasuredAt = TimeStamp{91, 3, 5, 10, 0};
+  f.p.StatusFlags = status::MeasurementValid | status::MeasurementUnsaved;
+  RunSave(f.p);
+  EXPECT_NE(f.p.StatusFlags & status::MeasurementUnsaved, 0);  // refused
+  EXPECT_EQ(f.Cell({25, 47, 3}), "121");
+  EXPECT_EQ(f.Cell({31, 47, 4}), "    ");
+  RunSave(f.p);
+  EXPECT_NE(f.p.StatusFlags & status::MeasurementUnsaved, 0);
+  EXPECT_EQ(f.Cell({31, 47, 4}), "+000");
+  EXPECT_EQ(f.Cell({53, 48, 4}), "+000");
+}
+
 }  // namespace
 }  // namespace tvx
