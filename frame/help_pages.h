@@ -13,6 +13,7 @@ inline constexpr uint16_t kHelpPageCount = 5;
 inline constexpr uint16_t kHelpWidth = 48;
 inline constexpr uint16_t kHelpLines = 8;
 inline constexpr size_t kHelpHeaderBytes = 4;
+// NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): constant, cannot overflow
 inline constexpr size_t kHelpPageStride = kHelpHeaderBytes + kHelpWidth * kHelpLines;  // 388
 
 namespace help_detail {

@@ -35,7 +35,8 @@ DateTime CivilFromSeconds(int64_t s) {
 }
 
 int64_t SecondsFromCivil(const DateTime& t) {
-  return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return DaysFromCivil(t.year, t.month, t.day) * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 +
+         t.second;
 }
 
 DateTime Clock::Now() { return CivilFromSeconds(HostSeconds() + offset_); }

@@ -38,6 +38,7 @@ class TextScreen {
   std::string ToUtf8() const;
 
  private:
+  // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): constant, cannot overflow
   std::array<Cell, kColumns * kRows> cells_{};
   uint64_t generation_ = 0;
 };

@@ -159,8 +159,8 @@ class StreamReader {
       FlushText();
       inPcl_ = true;
       dots_.page.dpiX = dots_.page.dpiY = static_cast<double>(pclDpi_);
-      dots_.page.leftInches = pclX_ / 300.0;
-      dots_.page.topInches = pclY_ / 300.0;
+      dots_.page.leftInches = static_cast<double>(pclX_) / 300.0;
+      dots_.page.topInches = static_cast<double>(pclY_) / 300.0;
     }
     if (group == 'b' && param == 'W') {
       const size_t n = static_cast<size_t>(value < 0 ? 0 : value);

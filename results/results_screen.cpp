@@ -129,7 +129,7 @@ void DrawBeatGrid(Program& p) {
   s.DrawLine(x0 + 70, bottom, x0 + 270, bottom);
   s.LineStyle = 0x80;
   for (const int16_t y : {at(8), at(8 * u + 8), at(4 * u + 7)}) s.DrawLine(x0 + 70, y, x0 + 270, y);
-  for (const int16_t x : {x0 + 120, x0 + 170, x0 + 220, x0 + 270}) {
+  for (const int x : {x0 + 120, x0 + 170, x0 + 220, x0 + 270}) {
     s.DrawLine(static_cast<int16_t>(x), at(5), static_cast<int16_t>(x), bottom);
   }
   s.LineStyle = 0xFF;

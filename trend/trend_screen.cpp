@@ -188,7 +188,7 @@ void DrawTrendScales(Program& p) {
   }
   // Ten design units are 20 pixels on Hercules and EGA and 30 on VGA. On CGA they are 12.5: the
   // labels step by 12, which keeps every label above the level it names and inside the scale.
-  const int16_t ls = s.DisplayMode == kCga ? 12 : DesignHeight(s, 10);
+  const int16_t ls = s.DisplayMode == kCga ? int16_t{12} : DesignHeight(s, 10);
   const int16_t firstY = I16(origin.y + (5 * s.RowUnit) / 4);
   const Point mm = DesignPoint(s, 66, 5);
   DrawText(s, "mmHG&", mm.x, mm.y);
@@ -305,7 +305,7 @@ void NextTrendWindow(Program& p) {
   TrendReaderState& r = p.users.trend;
   if (r.currentWindow >= r.lastWindow) return;
   const uint8_t window = static_cast<uint8_t>(r.currentWindow + 1);
-  const int16_t highest = window == r.lastWindow ? r.newestIndex : 83;
+  const int16_t highest = window == r.lastWindow ? r.newestIndex : int16_t{83};
   if (!ReadPage(p, window, highest)) return;
   ClearTrendPlot(p);
   r.currentWindow = window;
