@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -32,7 +33,7 @@ nlohmann::json Bytes(const auto& list, uint16_t count) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   CLI::App app{"Analyses a stored Tensiovex measurement file and prints the results as JSON.",
                "tensiovex-analyse"};
   bool detrend = false;
@@ -93,4 +94,8 @@ int main(int argc, char** argv) {
   }
   std::cout << out.dump() << "\n";
   return 0;
+} catch (const std::exception& e) {
+  // Whatever else goes wrong (no memory, a failing stream) ends with a message, never with an abort.
+  std::cerr << "tensiovex-analyse: " << e.what() << "\n";
+  return kUnreadable;
 }

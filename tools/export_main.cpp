@@ -3,6 +3,7 @@
 // never writes them.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -319,7 +320,7 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   CLI::App app{"tensiovex-export: the stored users, results and recordings as CSV or JSON (read only)"};
   app.require_subcommand(1);
   std::string list = tvx::kUserListFileName;  // in the working folder unless given
@@ -360,16 +361,14 @@ int main(int argc, char** argv) {
   }
   if (list == tvx::kUserListFileName) list = workdir + "/" + list;
   Store store(fs, list);
-  try {
-    if (*users) return ListUsers(store, json);
-    if (*trend) return ExportTrend(store, code, json);
-    return ExportRecording(store, code, number, json);
-  } catch (const Failure& f) {
-    std::cerr << "tensiovex-export: " << f.message << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    // Whatever else goes wrong ends with a message, never with an abort.
-    std::cerr << "tensiovex-export: " << e.what() << "\n";
-    return 1;
-  }
+  if (*users) return ListUsers(store, json);
+  if (*trend) return ExportTrend(store, code, json);
+  return ExportRecording(store, code, number, json);
+} catch (const Failure& f) {
+  std::cerr << "tensiovex-export: " << f.message << "\n";
+  return 1;
+} catch (const std::exception& e) {
+  // Whatever else goes wrong ends with a message, never with an abort.
+  std::cerr << "tensiovex-export: " << e.what() << "\n";
+  return 1;
 }

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -114,7 +115,7 @@ std::string PageFileName(const std::string& out, size_t index) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   CLI::App app{"tensiovex-print: render a print stream (Epson, LaserJet or text) to PNG or PDF"};
   std::string stream;
   std::string out;
@@ -162,4 +163,9 @@ int main(int argc, char** argv) {
   }
   std::cout << pages.size() << (pages.size() == 1 ? " page\n" : " pages\n");
   return 0;
+} catch (const std::exception& e) {
+  // Whatever else goes wrong (no memory for the pages' images) ends with a message, never with an
+  // abort.
+  std::cerr << "tensiovex-print: " << e.what() << "\n";
+  return 2;
 }
