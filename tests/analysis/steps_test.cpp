@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -131,8 +132,8 @@ std::unique_ptr<MeasurementRecord> PulseTrain(uint16_t pulses, uint16_t period, 
   rec->CuffPressure.fill(150);
   constexpr uint8_t kShape[] = {130, 160, 150, 140, 130, 120, 110};
   for (uint16_t p = 0; p < pulses; ++p) {
-    for (uint16_t j = 0; j < sizeof kShape; ++j) {
-      const uint32_t at = 40u + p * period + j;
+    for (size_t j = 0; j < sizeof kShape; ++j) {
+      const size_t at = 40u + p * period + j;
       if (at < n) rec->PulseWave[at] = kShape[j];
     }
   }

@@ -74,7 +74,7 @@ TEST_F(DrawingTest, NothingIsDrawnWithoutAGraphicsMode) {
 
 TEST_F(DrawingTest, LineWalkPaintsTheWrittenPixels) {
   struct Case {
-    int x0, y0, x1, y1;
+    int16_t x0, y0, x1, y1;
     std::set<Pixel> pixels;
   };
   const Case cases[] = {

@@ -2,6 +2,7 @@
 // message box round trip.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "screen/widgets.h"
@@ -24,7 +25,7 @@ class SaveAreaTest : public ScreenTest {
 };
 
 TEST_F(SaveAreaTest, SizeIsOnePixelWiderAndHigherAtAnyX) {
-  for (int16_t x : {0, 3, 7, 100, 201}) {
+  for (int16_t x : std::initializer_list<int16_t>{0, 3, 7, 100, 201}) {
     EXPECT_EQ(s().SaveScreenArea(x, 20, 7, 13, buffer.data(), buffer.size()), 14u * 1u * 4u) << x;
     EXPECT_EQ(s().SaveScreenArea(x, 20, 8, 13, buffer.data(), buffer.size()), 14u * 2u * 4u) << x;
   }

@@ -82,6 +82,7 @@ TEST(UserInput, CancelledNameLeavesTheFileAsItWas) {
 
 TEST(UserInput, TwentyFiveUsersAndNoMore) {
   std::vector<std::string> codes;
+  codes.reserve(24);
   for (int i = 0; i < 24; ++i)
     codes.push_back(std::string(1, static_cast<char>('A' + i % 3)) + std::to_string(i));
   // The 25th is added; a 26th new code is refused even in an empty bucket (Z): the 25-user box
