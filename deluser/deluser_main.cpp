@@ -4,7 +4,9 @@
 
 int main(int argc, char** argv) {
   const tvx::platform::ProgramMain m{
-      "deluser", "deluser: removes users, named by their access code, from the user list of measure (USER.NME)",
+      "deluser",
+      "deluser: removes users, named by their access code, from the user list of measure (USER.NME)",
       tvx::platform::FrontendKind::Terminal, false, nullptr};
-  return tvx::platform::RunProgramMain(argc, argv, m, [](tvx::platform::Host& host) { return tvx::deluser::RunDeluser(host); });
+  return tvx::platform::RunProgramMain(
+      argc, argv, m, [](tvx::platform::Host& host) { return tvx::deluser::RunDeluser(host); });
 }

@@ -42,10 +42,18 @@ int16_t SmallPictureY(const Screen& s) { return static_cast<int16_t>(10 * s.RowU
 
 void RunItem(Program& p, uint16_t item) {
   switch (item) {
-    case kItemStart: StartMeasurement(p); break;
-    case kItemRange: RangeMenu(p); break;
-    case kItemZero: ZeroPressure(p); break;
-    default: p.menu.escape = true; break;
+    case kItemStart:
+      StartMeasurement(p);
+      break;
+    case kItemRange:
+      RangeMenu(p);
+      break;
+    case kItemZero:
+      ZeroPressure(p);
+      break;
+    default:
+      p.menu.escape = true;
+      break;
   }
 }
 

@@ -135,9 +135,15 @@ void RangeMenu(Program& p) {
       HighlightMenuItem(s, m.current);
       if (m.escape) break;
       switch (m.current) {
-        case 0: PickUpperLimit(p); break;
-        case 1: PickLowerLimit(p); break;
-        default: m.escape = true; break;
+        case 0:
+          PickUpperLimit(p);
+          break;
+        case 1:
+          PickLowerLimit(p);
+          break;
+        default:
+          m.escape = true;
+          break;
       }
       if (m.escape) break;
       HighlightMenuItem(s, m.current);

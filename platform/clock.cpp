@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <ctime>
 #include <thread>
-#include <chrono>
 
 namespace tvx::platform {
 
@@ -65,16 +65,14 @@ uint64_t RealClock::Micros() {
                                    .count());
 }
 
-void RealClock::Sleep(uint64_t micros) {
-  std::this_thread::sleep_for(std::chrono::microseconds(micros));
-}
+void RealClock::Sleep(uint64_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); }
 
 int64_t RealClock::HostSeconds() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return SecondsFromCivil(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                   local.tm_hour, local.tm_min, local.tm_sec});
+  return SecondsFromCivil(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                   local.tm_min, local.tm_sec});
 }
 
 VirtualClock::VirtualClock(const DateTime& start) : startSeconds_(SecondsFromCivil(start)) {}

@@ -18,12 +18,12 @@ struct DateTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual uint64_t Micros() = 0;                // monotonic, from an arbitrary start
-  virtual void Sleep(uint64_t micros) = 0;      // a real pause, or a jump of virtual time
+  virtual uint64_t Micros() = 0;            // monotonic, from an arbitrary start
+  virtual void Sleep(uint64_t micros) = 0;  // a real pause, or a jump of virtual time
   virtual bool IsVirtual() const = 0;
 
   DateTime Now();
-  void SetDate(int year, int month, int day);   // keeps the time of day
+  void SetDate(int year, int month, int day);  // keeps the time of day
   void SetTime(int hour, int minute, int second);
 
  protected:

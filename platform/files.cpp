@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <strings.h>
 #include <vector>
 
 namespace tvx::platform {
@@ -18,7 +18,7 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 
 // The entry of `folder` whose name equals `name` ignoring case, or `name` itself.
 std::string MatchCase(const std::string& folder, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   if (::stat((folder + "/" + name).c_str(), &st) == 0) return name;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return name;
@@ -37,7 +37,7 @@ std::string MatchCase(const std::string& folder, const std::string& name) {
 // (the read-only attribute, a write-protected disk) even for a super-user, who would otherwise
 // write it regardless.
 bool ReadOnlyByMode(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -90,7 +90,7 @@ int32_t File::Write(const void* buffer, uint32_t count) {
 bool File::Seek(uint32_t offset) { return fd_ >= 0 && ::lseek(fd_, offset, SEEK_SET) >= 0; }
 
 int64_t File::Size() {
-  struct stat st{};
+  struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return st.st_size;
 }
@@ -189,13 +189,13 @@ bool FileSystem::MakeDirectory(std::string_view dosPath) {
 
 bool FileSystem::IsDirectory(std::string_view dosPath) const {
   auto path = HostPath(dosPath);
-  struct stat st{};
+  struct stat st {};
   return path && ::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileSystem::Exists(std::string_view dosPath) const {
   auto path = HostPath(dosPath);
-  struct stat st{};
+  struct stat st {};
   return path && ::stat(path->c_str(), &st) == 0;
 }
 
@@ -207,11 +207,10 @@ FileSystem::DriveState FileSystem::ProbeDrive(char letter) const {
   if (dir == nullptr) return state;
   ::closedir(dir);
   state.ready = true;
-  struct statvfs vfs{};
+  struct statvfs vfs {};
   const bool readOnlyMount = ::statvfs(folder->c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
-  state.writeProtected =
-      protected_.count(Upper(letter)) > 0 || readOnlyMount || ::access(folder->c_str(), W_OK) != 0 ||
-      ReadOnlyByMode(*folder);
+  state.writeProtected = protected_.count(Upper(letter)) > 0 || readOnlyMount ||
+                         ::access(folder->c_str(), W_OK) != 0 || ReadOnlyByMode(*folder);
   return state;
 }
 

@@ -69,8 +69,7 @@ class Host {
 
   // The receive handler (once per received byte) and the tick handler (18.2 Hz), delivered at
   // every poll point: key polls and waits, pauses and Service.
-  void InstallInterrupts(SerialPort* port, std::function<void(uint8_t)> onByte,
-                         std::function<void()> onTick);
+  void InstallInterrupts(SerialPort* port, std::function<void(uint8_t)> onByte, std::function<void()> onTick);
   void RemoveInterrupts();
   void Service();
 

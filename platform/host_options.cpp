@@ -35,9 +35,11 @@ void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
                  "start the virtual clock of headless mode at YYYY-MM-DDTHH:MM (default: now)");
   app.add_option("--workdir", o.workingFolder, "the working folder, drive A: (default: the current folder)");
   if (withPorts) {
-    app.add_option("--com1", o.com1, "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit");
+    app.add_option("--com1", o.com1,
+                   "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit");
     app.add_option("--com2", o.com2, "COM2: as --com1");
-    app.add_option("--lpt1", o.lpt1, "printer: a file (jobs appended), a device, |command, or offline (default LPT1.PRN)");
+    app.add_option("--lpt1", o.lpt1,
+                   "printer: a file (jobs appended), a device, |command, or offline (default LPT1.PRN)");
   }
 }
 
@@ -91,7 +93,8 @@ std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const S
 
   if (!o.headless) {
     std::string why;
-    parts.frontend = kind == FrontendKind::Window ? MakeSdlFrontend("Tensiovex", &why) : MakeTerminalFrontend(&why);
+    parts.frontend =
+        kind == FrontendKind::Window ? MakeSdlFrontend("Tensiovex", &why) : MakeTerminalFrontend(&why);
     if (!parts.frontend) {
       *error = why + (kind == FrontendKind::Window ? " (try --headless)" : "");
       return nullptr;

@@ -167,7 +167,7 @@ std::unique_ptr<Printer> MakePrinter(const std::string& where, const std::string
     return std::make_unique<CommandPrinter>(where.substr(1));
   }
   if (where.empty()) return std::make_unique<FilePrinter>(workingFolder + "/LPT1.PRN", false);
-  struct stat st{};
+  struct stat st {};
   const bool device = ::stat(where.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
   return std::make_unique<FilePrinter>(where, device);
 }

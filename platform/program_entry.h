@@ -12,7 +12,7 @@ struct ProgramMain {
   std::string name;         // "measure"
   std::string description;  // the --help headline
   FrontendKind frontend = FrontendKind::Window;
-  bool withPorts = false;   // --com1, --com2, --lpt1
+  bool withPorts = false;  // --com1, --com2, --lpt1
   SerialFactory serialFactory;
 };
 

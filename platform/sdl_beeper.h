@@ -26,8 +26,8 @@ class SdlBeeper {
 
   SDL_AudioDeviceID device_ = 0;
   int sampleRate_ = 0;
-  bool failed_ = false;          // audio could not be opened: stay silent from now on
-  uint64_t quietSinceMs_ = 0;   // when the queue was last seen to run dry
+  bool failed_ = false;        // audio could not be opened: stay silent from now on
+  uint64_t quietSinceMs_ = 0;  // when the queue was last seen to run dry
 };
 
 }  // namespace tvx::platform

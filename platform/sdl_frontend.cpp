@@ -94,7 +94,7 @@ class SdlFrontend final : public Frontend {
   int shownH_ = 0;
   std::vector<uint8_t> shownPixels_;
   std::vector<uint8_t> shownCells_;
-  bool dirty_ = true;    // the window lost its picture (exposed, resized, full screen)
+  bool dirty_ = true;     // the window lost its picture (exposed, resized, full screen)
   bool pending_ = false;  // something new arrived too soon after the last picture
   uint64_t nextFrameAt_ = 0;
   uint64_t nextContentCheckAt_ = 0;
@@ -130,8 +130,8 @@ bool SdlFrontend::Open(const std::string& title, std::string* error) {
     const bool x = display != nullptr && *display != 0;
     const bool none = !x && (wayland == nullptr || *wayland == 0);
     *error = none ? std::string("cannot open a window: no display (DISPLAY is not set)")
-                  : std::string("cannot open a window") + (x ? std::string(" on display ") + display : std::string()) +
-                        ": " + SDL_GetError();
+                  : std::string("cannot open a window") +
+                        (x ? std::string(" on display ") + display : std::string()) + ": " + SDL_GetError();
     return false;
   }
   sdlStarted_ = true;
@@ -163,8 +163,8 @@ bool SdlFrontend::Open(const std::string& title, std::string* error) {
   std::string why;
   font_ = LoadHostTextModeFont(&why);
   if (!font_) {
-    std::fprintf(stderr, "%s: the text screen goes to standard output, not to the window: %s\n", title.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "%s: the text screen goes to standard output, not to the window: %s\n",
+                 title.c_str(), why.c_str());
   }
   Draw();
   return true;

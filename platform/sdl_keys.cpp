@@ -13,7 +13,8 @@ struct ScanPair {
 };
 
 // The physical keys of the PC keyboard (USB usage -> set-1 scan code). The keypad keys report
-// the scan codes of their own block, as the BIOS does.
+// the scan codes of their own block, as the BIOS does. One line group per block of keys.
+// clang-format off
 constexpr ScanPair kScanPairs[] = {
     {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_D, 0x20},
     {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_F, 0x21}, {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23},
@@ -49,6 +50,7 @@ constexpr ScanPair kScanPairs[] = {
     {SDL_SCANCODE_KP_7, scan::kHome}, {SDL_SCANCODE_KP_8, scan::kUp}, {SDL_SCANCODE_KP_9, scan::kPgUp},
     {SDL_SCANCODE_KP_0, scan::kIns}, {SDL_SCANCODE_KP_PERIOD, scan::kDel},
 };
+// clang-format on
 
 constexpr std::array<uint8_t, SDL_NUM_SCANCODES> MakeScanTable() {
   std::array<uint8_t, SDL_NUM_SCANCODES> t{};
@@ -67,30 +69,20 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtended[] = {
-    {SDL_SCANCODE_UP, {0x00, scan::kUp}, 0},
-    {SDL_SCANCODE_DOWN, {0x00, scan::kDown}, 0},
-    {SDL_SCANCODE_LEFT, {0x00, scan::kLeft}, 0x73},
-    {SDL_SCANCODE_RIGHT, {0x00, scan::kRight}, 0x74},
-    {SDL_SCANCODE_HOME, {0x00, scan::kHome}, 0x77},
-    {SDL_SCANCODE_END, {0x00, scan::kEnd}, 0x75},
-    {SDL_SCANCODE_PAGEUP, {0x00, scan::kPgUp}, 0x84},
-    {SDL_SCANCODE_PAGEDOWN, {0x00, scan::kPgDn}, 0x76},
-    {SDL_SCANCODE_INSERT, {0x00, scan::kIns}, 0},
-    {SDL_SCANCODE_DELETE, {0x7F, scan::kDel}, 0},
+    {SDL_SCANCODE_UP, {0x00, scan::kUp}, 0},          {SDL_SCANCODE_DOWN, {0x00, scan::kDown}, 0},
+    {SDL_SCANCODE_LEFT, {0x00, scan::kLeft}, 0x73},   {SDL_SCANCODE_RIGHT, {0x00, scan::kRight}, 0x74},
+    {SDL_SCANCODE_HOME, {0x00, scan::kHome}, 0x77},   {SDL_SCANCODE_END, {0x00, scan::kEnd}, 0x75},
+    {SDL_SCANCODE_PAGEUP, {0x00, scan::kPgUp}, 0x84}, {SDL_SCANCODE_PAGEDOWN, {0x00, scan::kPgDn}, 0x76},
+    {SDL_SCANCODE_INSERT, {0x00, scan::kIns}, 0},     {SDL_SCANCODE_DELETE, {0x7F, scan::kDel}, 0},
 };
 
 // The keypad's navigation keys while Num Lock is off.
 constexpr ExtendedKey kKeypad[] = {
-    {SDL_SCANCODE_KP_8, {0x00, scan::kUp}, 0},
-    {SDL_SCANCODE_KP_2, {0x00, scan::kDown}, 0},
-    {SDL_SCANCODE_KP_4, {0x00, scan::kLeft}, 0x73},
-    {SDL_SCANCODE_KP_6, {0x00, scan::kRight}, 0x74},
-    {SDL_SCANCODE_KP_7, {0x00, scan::kHome}, 0x77},
-    {SDL_SCANCODE_KP_1, {0x00, scan::kEnd}, 0x75},
-    {SDL_SCANCODE_KP_9, {0x00, scan::kPgUp}, 0x84},
-    {SDL_SCANCODE_KP_3, {0x00, scan::kPgDn}, 0x76},
-    {SDL_SCANCODE_KP_0, {0x00, scan::kIns}, 0},
-    {SDL_SCANCODE_KP_PERIOD, {0x7F, scan::kDel}, 0},
+    {SDL_SCANCODE_KP_8, {0x00, scan::kUp}, 0},      {SDL_SCANCODE_KP_2, {0x00, scan::kDown}, 0},
+    {SDL_SCANCODE_KP_4, {0x00, scan::kLeft}, 0x73}, {SDL_SCANCODE_KP_6, {0x00, scan::kRight}, 0x74},
+    {SDL_SCANCODE_KP_7, {0x00, scan::kHome}, 0x77}, {SDL_SCANCODE_KP_1, {0x00, scan::kEnd}, 0x75},
+    {SDL_SCANCODE_KP_9, {0x00, scan::kPgUp}, 0x84}, {SDL_SCANCODE_KP_3, {0x00, scan::kPgDn}, 0x76},
+    {SDL_SCANCODE_KP_0, {0x00, scan::kIns}, 0},     {SDL_SCANCODE_KP_PERIOD, {0x7F, scan::kDel}, 0},
 };
 
 bool IsModifierOrLock(SDL_Scancode s) {

@@ -40,7 +40,8 @@ void RenderTextScreen(const TextScreen& text, const TextModeFont* font, std::vec
       for (int line = 0; line < TextModeFont::kHeight; ++line) {
         uint8_t bits = font != nullptr ? font->glyphs[cell.ch][static_cast<size_t>(line)] : 0;
         if (cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine) bits = 0xFF;
-        uint32_t* dst = out.data() + static_cast<size_t>(row * TextModeFont::kHeight + line) * kTextPictureWidth +
+        uint32_t* dst = out.data() +
+                        static_cast<size_t>(row * TextModeFont::kHeight + line) * kTextPictureWidth +
                         static_cast<size_t>(col) * TextModeFont::kWidth;
         for (int x = 0; x < TextModeFont::kWidth; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;
       }

@@ -13,12 +13,9 @@ namespace {
 // console-setup-linux package (installed with kbd) are the same shapes and cover code page 437
 // almost entirely (Uni2 lacks only a handful of rare symbols).
 constexpr const char* kHostFonts[] = {
-    "/usr/share/consolefonts/Uni2-VGA14.psf.gz",
-    "/usr/share/consolefonts/Uni1-VGA14.psf.gz",
-    "/usr/share/consolefonts/Lat15-VGA14.psf.gz",
-    "/usr/share/consolefonts/Uni2-Fixed14.psf.gz",
-    "/usr/share/kbd/consolefonts/default8x14.psfu.gz",
-    "/usr/share/kbd/consolefonts/default8x14.psf.gz",
+    "/usr/share/consolefonts/Uni2-VGA14.psf.gz",       "/usr/share/consolefonts/Uni1-VGA14.psf.gz",
+    "/usr/share/consolefonts/Lat15-VGA14.psf.gz",      "/usr/share/consolefonts/Uni2-Fixed14.psf.gz",
+    "/usr/share/kbd/consolefonts/default8x14.psfu.gz", "/usr/share/kbd/consolefonts/default8x14.psf.gz",
 };
 
 // A console font of a few hundred glyphs is a few tens of kilobytes; anything far larger is not

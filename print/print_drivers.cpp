@@ -27,8 +27,8 @@ const uint8_t* CapturePass(Program& p, std::array<uint8_t, kPrintBufferSize>& bu
   const uint16_t r = static_cast<uint16_t>(((width - 1) / 8) + 1);
   *bytesPerRow = r;
   buffer.fill(0);
-  p.screen.SaveScreenArea(x0, y, static_cast<int16_t>(width - 1), static_cast<int16_t>(rows - 1), buffer.data(),
-                          buffer.size());
+  p.screen.SaveScreenArea(x0, y, static_cast<int16_t>(width - 1), static_cast<int16_t>(rows - 1),
+                          buffer.data(), buffer.size());
   if (!p.screen.twoColour()) {
     const size_t plane = static_cast<size_t>(r) * static_cast<size_t>(rows);
     for (size_t i = 0; i < plane; ++i) buffer[i] = buffer[plane + i] | buffer[2 * plane + i];
@@ -36,7 +36,9 @@ const uint8_t* CapturePass(Program& p, std::array<uint8_t, kPrintBufferSize>& bu
   return buffer.data();
 }
 
-bool Pixel(const uint8_t* rowBytes, int column) { return (rowBytes[column / 8] & (0x80 >> (column % 8))) != 0; }
+bool Pixel(const uint8_t* rowBytes, int column) {
+  return (rowBytes[column / 8] & (0x80 >> (column % 8))) != 0;
+}
 
 }  // namespace
 

@@ -74,7 +74,8 @@ class StreamReader {
   }
 
   bool TooLarge(std::string* error) {
-    *error = "the stream draws beyond " + std::to_string(kMaxPageDots) + " dots on a page at byte " + std::to_string(i_);
+    *error = "the stream draws beyond " + std::to_string(kMaxPageDots) + " dots on a page at byte " +
+             std::to_string(i_);
     return false;
   }
 
@@ -115,7 +116,8 @@ class StreamReader {
     const size_t n = s_[i_] | (s_[i_ + 1] << 8);
     i_ += 2;
     if (!Need(n, error)) return false;
-    if (column_ + n > kMaxPageDots || static_cast<size_t>(epsonRow_) + 8 > kMaxPageDots) return TooLarge(error);
+    if (column_ + n > kMaxPageDots || static_cast<size_t>(epsonRow_) + 8 > kMaxPageDots)
+      return TooLarge(error);
     FlushText();
     inEpson_ = true;
     dots_.page.dpiX = 90;
@@ -138,9 +140,12 @@ class StreamReader {
     const uint8_t group = s_[i_++];
     for (;;) {
       size_t start = i_;
-      while (i_ < s_.size() && (std::isdigit(s_[i_]) || s_[i_] == '.' || s_[i_] == '-' || s_[i_] == '+')) ++i_;
+      while (i_ < s_.size() && (std::isdigit(s_[i_]) || s_[i_] == '.' || s_[i_] == '-' || s_[i_] == '+'))
+        ++i_;
       if (!Need(1, error)) return false;
-      const long value = std::strtol(std::string(s_.begin() + static_cast<long>(start), s_.begin() + static_cast<long>(i_)).c_str(), nullptr, 10);
+      const long value = std::strtol(
+          std::string(s_.begin() + static_cast<long>(start), s_.begin() + static_cast<long>(i_)).c_str(),
+          nullptr, 10);
       // A command whose last parameter letter is lower case ("*p300x400y") is ended by whatever
       // is not a parameter, normally the ESC of the next command, which must not be swallowed.
       if (!std::isalpha(s_[i_])) return true;
@@ -244,7 +249,8 @@ class StreamReader {
 
 }  // namespace
 
-bool ReadPrintStream(const std::vector<uint8_t>& stream, std::vector<PrintedPage>* pages, std::string* error) {
+bool ReadPrintStream(const std::vector<uint8_t>& stream, std::vector<PrintedPage>* pages,
+                     std::string* error) {
   StreamReader reader(stream, pages);
   return reader.Run(error);
 }
@@ -260,7 +266,8 @@ std::vector<PrintedPage> PaginateText(const std::vector<PrintedPage>& pages, siz
       PrintedPage sheet;
       sheet.kind = PrintedPage::Kind::Text;
       const size_t last = std::min(page.lines.size(), first + linesPerPage);
-      sheet.lines.assign(page.lines.begin() + static_cast<long>(first), page.lines.begin() + static_cast<long>(last));
+      sheet.lines.assign(page.lines.begin() + static_cast<long>(first),
+                         page.lines.begin() + static_cast<long>(last));
       out.push_back(std::move(sheet));
     }
   }

@@ -74,8 +74,8 @@ void PlotRecordingOverview(Program& p) {
   Screen& s = p.screen;
   const MeasurementRecord& r = p.record;
   const int16_t u = U(p);
-  p.results.Scale = PlotScale{r.PulseBaseline, static_cast<int16_t>(r.PulseMax - r.PulseMin),
-                              static_cast<int16_t>(14 * u)};
+  p.results.Scale =
+      PlotScale{r.PulseBaseline, static_cast<int16_t>(r.PulseMax - r.PulseMin), static_cast<int16_t>(14 * u)};
   const auto y0 = static_cast<int16_t>(26 * u + 25);
   s.PanelOrigin.y = y0;
 
@@ -181,7 +181,8 @@ void DrawPressureScale(Program& p) {
       s.WriteMode = kXor;
       const int width = evenNotch ? 3 : 1;
       for (int c = 0; c < width; ++c) {
-        s.DrawLine(static_cast<int16_t>(nx + c), y, static_cast<int16_t>(nx + c), static_cast<int16_t>(y + 2));
+        s.DrawLine(static_cast<int16_t>(nx + c), y, static_cast<int16_t>(nx + c),
+                   static_cast<int16_t>(y + 2));
       }
       // Labels are bitmaps, drawn in replace mode: in XOR the blank hundreds cell of a label
       // below 100 would come out as a black box on the 16-colour modes.

@@ -6,5 +6,6 @@ int main(int argc, char** argv) {
   const tvx::platform::ProgramMain m{
       "setup", "setup: chooses the display adapter, printer and serial port of measure (Measure.cfg)",
       tvx::platform::FrontendKind::Terminal, false, nullptr};
-  return tvx::platform::RunProgramMain(argc, argv, m, [](tvx::platform::Host& host) { return tvx::setup::RunSetup(host); });
+  return tvx::platform::RunProgramMain(argc, argv, m,
+                                       [](tvx::platform::Host& host) { return tvx::setup::RunSetup(host); });
 }

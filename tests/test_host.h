@@ -33,8 +33,8 @@ class TestFolder {
 
 // The parts of a headless test host: a virtual clock at `start`, the folder as drive A:, an
 // in-memory printer (returned through `printer`), the scripted keyboard and captured output.
-inline platform::HostParts HeadlessParts(const TestFolder& folder, const std::string& script, std::ostream& out,
-                                         std::ostream& events,
+inline platform::HostParts HeadlessParts(const TestFolder& folder, const std::string& script,
+                                         std::ostream& out, std::ostream& events,
                                          platform::DateTime start = {1991, 3, 5, 10, 0, 0},
                                          platform::MemoryPrinter** printer = nullptr) {
   platform::HostParts parts;

@@ -38,7 +38,8 @@ inline ProcessRun RunHeadless(const std::string& program, const std::filesystem:
   WriteFile(scriptPath, script);
   const std::string command = "'" + std::string(TVX_BUILD_DIR) + "/" + program + "' --headless " + options +
                               " --workdir '" + work.string() + "' --script '" + scriptPath.string() + "' >'" +
-                              (scratch / "out").string() + "' 2>'" + (scratch / "err").string() + "' </dev/null";
+                              (scratch / "out").string() + "' 2>'" + (scratch / "err").string() +
+                              "' </dev/null";
   const int raw = std::system(command.c_str());
   ProcessRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

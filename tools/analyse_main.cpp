@@ -2,8 +2,8 @@
 // results and beat table as one JSON object.
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <fstream>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>

@@ -41,7 +41,11 @@ std::string PathText(std::string_view path) {
   size_t i = 0;
   while (i < path.size()) {
     const auto b = static_cast<uint8_t>(path[i]);
-    size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    size_t len = b < 0x80                   ? 1
+                 : (b >= 0xC2 && b <= 0xDF) ? 2
+                 : (b >= 0xE0 && b <= 0xEF) ? 3
+                 : (b >= 0xF0 && b <= 0xF4) ? 4
+                                            : 0;
     bool valid = len > 0 && i + len <= path.size();
     for (size_t k = 1; valid && k < len; ++k) valid = (static_cast<uint8_t>(path[i + k]) & 0xC0) == 0x80;
     if (valid && len == 3) {
@@ -118,7 +122,8 @@ class Store {
     std::vector<User> users;
     for (uint16_t n = 1; n <= header.Count(); ++n) {
       User u{n, {}};
-      if (!tvx::ReadEntry(f, n, u.entry)) throw Failure{"the user list " + host + " is damaged (user " + std::to_string(n) + " is cut short)"};
+      if (!tvx::ReadEntry(f, n, u.entry))
+        throw Failure{"the user list " + host + " is damaged (user " + std::to_string(n) + " is cut short)"};
       users.push_back(u);
     }
     return users;
@@ -159,7 +164,8 @@ class Store {
     const std::vector<uint8_t> bytes = ReadWhole(fs_, dos, HostPath(dos));
     tvx::TrendIndexHeader header;
     std::vector<tvx::TrendEntry> entries;
-    if (!tvx::ParseTrendIndex(bytes, header, entries)) throw Failure{"the trend index " + HostPath(dos) + " is damaged"};
+    if (!tvx::ParseTrendIndex(bytes, header, entries))
+      throw Failure{"the trend index " + HostPath(dos) + " is damaged"};
     return entries;
   }
 
@@ -225,7 +231,8 @@ int ExportTrend(Store& store, const std::string& code, bool json) {
   const auto trend = store.Trend(u);
   ordered_json rows = ordered_json::array();
   std::ostringstream csv;
-  CsvRow(csv, {"number", "measured_at", "systolic", "diastolic", "mean", "pulse_rate", "file", "file_exists"});
+  CsvRow(csv,
+         {"number", "measured_at", "systolic", "diastolic", "mean", "pulse_rate", "file", "file_exists"});
   int missing = 0;
   for (const tvx::TrendEntry& e : trend ? *trend : std::vector<tvx::TrendEntry>{}) {
     const std::string dos = Store::UserFile(u, tvx::Base36Extension(e.MeasurementNumber));
@@ -259,7 +266,8 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
   auto record = std::make_unique<tvx::MeasurementRecord>();
   const tvx::MeasurementFileStatus status = tvx::ParseMeasurementFile(bytes, *record);
   if (status != tvx::MeasurementFileStatus::Ok) {
-    throw Failure{"the measurement file " + host + " is damaged: " + std::string(tvx::MeasurementFileStatusText(status))};
+    throw Failure{"the measurement file " + host +
+                  " is damaged: " + std::string(tvx::MeasurementFileStatusText(status))};
   }
   const tvx::MeasurementRecord curves = *record;
   const tvx::AnalysisOutcome outcome = tvx::AnalyseRecalledRecording(*record);
@@ -299,14 +307,16 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
   } else {
     std::cout << "# file," << CsvField(host) << "\r\n# outcome," << tvx::OutcomeName(outcome) << "\r\n";
     if (ok) {
-      std::cout << "# systolic," << record->Systolic << "\r\n# diastolic," << record->Diastolic << "\r\n# mean,"
-                << record->MeanPressure << "\r\n# pulse_rate," << record->PulseRate << "\r\n";
+      std::cout << "# systolic," << record->Systolic << "\r\n# diastolic," << record->Diastolic
+                << "\r\n# mean," << record->MeanPressure << "\r\n# pulse_rate," << record->PulseRate
+                << "\r\n";
     }
     CsvRow(std::cout, {"index", "time_s", "cuff_mmhg", "pulse", "phono_1", "phono_2", "phono_3"});
     for (size_t i = 0; i < curves.SampleCount; ++i) {
       char t[32];
       std::snprintf(t, sizeof t, "%.4f", static_cast<double>(i) / 48.0);
-      std::vector<std::string> row{std::to_string(i), t, std::to_string(MmHg(curves.CuffPressure[i], curves.ZeroOffset)),
+      std::vector<std::string> row{std::to_string(i), t,
+                                   std::to_string(MmHg(curves.CuffPressure[i], curves.ZeroOffset)),
                                    std::to_string(curves.PulseWave[i])};
       for (size_t k = 0; k < 3; ++k) {
         auto v = phono(i, k);
@@ -343,7 +353,9 @@ int main(int argc, char** argv) try {
   uint16_t number = 0;
   CLI::App* recording = app.add_subcommand("recording", "the curves of one measurement and its analysis");
   recording->add_option("CODE", code, "the user's access code")->required();
-  recording->add_option("NUMBER", number, "the measurement number (1-1280)")->required()->check(CLI::Range(1, 1280));
+  recording->add_option("NUMBER", number, "the measurement number (1-1280)")
+      ->required()
+      ->check(CLI::Range(1, 1280));
   formats(recording);
   CLI11_PARSE(app, argc, argv);
   if (csv && json) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kPageWidth = 8.5;    // inches
+constexpr double kPageWidth = 8.5;  // inches
 constexpr double kPageHeight = 11.0;
 constexpr double kTextDpi = 100;
 constexpr double kTextMargin = 0.5;

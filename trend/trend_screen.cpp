@@ -12,8 +12,10 @@ namespace tvx {
 namespace {
 
 constexpr Point kMessageOrigin{190, 100};
-constexpr TextBlock kNoUserBox{44, 3, "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};
-constexpr TextBlock kNoTrendDataBox{29, 3, "ERRORE! Dati per il trend &                          &assenti. Premete un tasto!&"};
+constexpr TextBlock kNoUserBox{44, 3,
+                               "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};
+constexpr TextBlock kNoTrendDataBox{
+    29, 3, "ERRORE! Dati per il trend &                          &assenti. Premete un tasto!&"};
 constexpr TextBlock kDriveNotReadyBox{
     29, 3, "ERRORE! DISCO non pronto.   &                            &Premete un tasto!           &"};
 constexpr MenuBar kTrendMenu{2, " Recupero &    Esc   &"};
@@ -81,10 +83,11 @@ void PlotSeries(Program& p, uint16_t TrendEntry::*value) {
   Screen& s = p.screen;
   const TrendWindow& w = p.users.trend.window;
   for (int i = 0; i < HighestIndex(p); ++i) {
-    const Point next = DesignPoint(s, EntryDesignX(i + 1), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
+    const Point next =
+        DesignPoint(s, EntryDesignX(i + 1), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
     if (next.x > kRightmostEntryX) break;
-    DrawDesignLine(s, EntryDesignX(i), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i)).*value)), EntryDesignX(i + 1),
-                   I16(PressureY(p, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
+    DrawDesignLine(s, EntryDesignX(i), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i)).*value)),
+                   EntryDesignX(i + 1), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
   }
 }
 
@@ -133,7 +136,9 @@ bool ReadPage(Program& p, uint8_t window, int16_t highest) {
 
 }  // namespace
 
-uint16_t PressureTopFor(uint16_t highestSystolic) { return static_cast<uint16_t>((highestSystolic / 50 + 1) * 50); }
+uint16_t PressureTopFor(uint16_t highestSystolic) {
+  return static_cast<uint16_t>((highestSystolic / 50 + 1) * 50);
+}
 uint16_t PulseBaseFor(uint16_t lowestPulseRate) { return static_cast<uint16_t>((lowestPulseRate / 10) * 10); }
 
 void DrawTimeStamp(Program& p, int16_t sx, int16_t sy) {
@@ -167,7 +172,8 @@ void DrawTrendFrame(Program& p) {
   s.CurrentColour = 15;
   s.DrawLine(I16(f.x + 100), I16(f.y + 16), I16(f.x + 100), f.yb);
   for (int i = 0; i < 4; ++i) DrawText(s, kValueLabels[i], I16(f.x + 72 * i), I16(f.y + 1));
-  const Point stamps[3] = {{I16(f.x + 402), I16(f.y + 1)}, {I16(f.x + 8), I16(f.yb + 1)}, {I16(f.x + 402), I16(f.yb + 1)}};
+  const Point stamps[3] = {
+      {I16(f.x + 402), I16(f.y + 1)}, {I16(f.x + 8), I16(f.yb + 1)}, {I16(f.x + 402), I16(f.yb + 1)}};
   for (const Point& st : stamps) {
     DrawText(s, "  /  /  &", st.x, st.y);
     DrawText(s, "  :  &", I16(st.x + 80), st.y);
@@ -194,7 +200,8 @@ void DrawTrendScales(Program& p) {
   DrawText(s, "mmHG&", mm.x, mm.y);
   const uint16_t step = p.trend.PressureTop / 10;
   for (int k = 1; k <= 10; ++k) {
-    DrawNumber3(s, static_cast<uint16_t>(p.trend.PressureTop - k * step), I16(origin.x + 66), I16(firstY + k * ls));
+    DrawNumber3(s, static_cast<uint16_t>(p.trend.PressureTop - k * step), I16(origin.x + 66),
+                I16(firstY + k * ls));
   }
   const Point bpm = DesignPoint(s, 0, 5);
   DrawText(s, "BPM&", bpm.x, bpm.y);
@@ -341,7 +348,8 @@ void RecallMeasurement(Program& p) {
   p.trend.MeanPressure = entry.MeanPressure;
   p.trend.PulseRate = entry.PulseRate;
   p.menu.escape = true;
-  p.StatusFlags = static_cast<uint8_t>((p.StatusFlags & ~status::MeasurementUnsaved) | status::MeasurementValid);
+  p.StatusFlags =
+      static_cast<uint8_t>((p.StatusFlags & ~status::MeasurementUnsaved) | status::MeasurementValid);
   p.trend.SavedTimeStamp = p.record.MeasuredAt;
 }
 

@@ -6,7 +6,7 @@ namespace tvx {
 namespace {
 
 constexpr uint16_t kPage1Rows[] = {2, 4, 6, 8, 10, 12, 14, 16, 18};
-constexpr TableCell kPage1Cells[] = {{60, 8, 9},  {12, 12, 11}, {31, 12, 4},  {43, 12, 7},
+constexpr TableCell kPage1Cells[] = {{60, 8, 9},   {12, 12, 11}, {31, 12, 4}, {43, 12, 7},
                                      {58, 12, 11}, {22, 16, 47}, {22, 18, 47}};
 
 constexpr uint16_t kPage2Rows[] = {22, 24, 25, 26, 27, 28, 29, 30, 31, 32};
@@ -14,7 +14,8 @@ constexpr auto kPage2Cells = [] {
   std::array<TableCell, 45> cells{};
   size_t k = 0;
   for (uint16_t row = 24; row <= 32; ++row) {
-    for (const auto& [column, width] : {std::pair<uint16_t, uint16_t>{13, 10}, {25, 13}, {41, 13}, {55, 8}, {64, 8}}) {
+    for (const auto& [column, width] :
+         {std::pair<uint16_t, uint16_t>{13, 10}, {25, 13}, {41, 13}, {55, 8}, {64, 8}}) {
       cells[k++] = TableCell{column, row, width};
     }
   }
@@ -26,7 +27,7 @@ constexpr TableCell kPage3Cells[] = {{21, 39, 50}, {21, 40, 50}, {21, 41, 50}, {
 
 constexpr uint16_t kPage4Rows[] = {44, 46, 47, 48, 50, 52, 54, 56, 58};
 constexpr TableCell kPage4Cells[] = {{20, 50, 8}, {47, 50, 9}, {62, 50, 9}, {30, 52, 25}, {62, 52, 9},
-                                     {46, 54, 5}, {53, 54, 5}, {62, 54, 9}, {46, 56, 5}, {53, 56, 5},
+                                     {46, 54, 5}, {53, 54, 5}, {62, 54, 9}, {46, 56, 5},  {53, 56, 5},
                                      {62, 56, 9}, {46, 58, 5}, {53, 58, 5}, {62, 58, 9}};
 
 const ClinicalPage kPages[kClinicalPageCount] = {

@@ -22,12 +22,14 @@ constexpr char kTemplateName[] = "PATIENT.TAB";
 constexpr Point kCreateOrigin{190, 40};
 // A table or template of another length than 5,000 bytes is not a table this program wrote: it
 // is left exactly as it is, and the user is told.
-constexpr TextBlock kDamagedTableBox{36, 3,
-                                     "ERRORE! Tabella clinica danneggiata &(lunghezza errata): non modificata.  &"
-                                     "Premete un tasto!                   &"};
-constexpr TextBlock kDamagedTemplateBox{36, 3,
-                                        "ERRORE! File PATIENT.TAB danneggiato&(lunghezza errata).                  &"
-                                        "Premete un tasto!                   &"};
+constexpr TextBlock kDamagedTableBox{
+    36, 3,
+    "ERRORE! Tabella clinica danneggiata &(lunghezza errata): non modificata.  &"
+    "Premete un tasto!                   &"};
+constexpr TextBlock kDamagedTemplateBox{
+    36, 3,
+    "ERRORE! File PATIENT.TAB danneggiato&(lunghezza errata).                  &"
+    "Premete un tasto!                   &"};
 
 constexpr int16_t kAreaX = 68;
 constexpr int16_t kAreaY = 20;
@@ -79,8 +81,9 @@ bool EnsureClinicalTable(Program& p, platform::File& table) {
     return false;
   }
   ClinicalBytes bytes{};
-  const bool whole = source.Size() == static_cast<int64_t>(kClinicalTableSize) &&
-                     source.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
+  const bool whole =
+      source.Size() == static_cast<int64_t>(kClinicalTableSize) &&
+      source.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
   source.Close();
   if (!whole) {
     p.users.StorageFlags |= storage::TemplateMissing;
@@ -89,7 +92,8 @@ bool EnsureClinicalTable(Program& p, platform::File& table) {
   }
   p.screen.PanelOrigin = kCreateOrigin;
   table = p.host.files().Create(p.CurrentPath);
-  if (!table.ok() || table.Write(bytes.data(), kClinicalTableSize) != static_cast<int32_t>(kClinicalTableSize)) {
+  if (!table.ok() ||
+      table.Write(bytes.data(), kClinicalTableSize) != static_cast<int32_t>(kClinicalTableSize)) {
     ReportWriteFailure(p, table);
     p.users.StorageFlags |= storage::StorageWriteFailed;
     return false;
@@ -105,13 +109,15 @@ bool Prepare(Program& p, platform::File& table) {
 }
 
 bool ReadTable(platform::File& table, ClinicalBytes& bytes) {
-  return table.Seek(0) && table.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
+  return table.Seek(0) &&
+         table.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
 }
 
 // Writes the table back whole. A failure is shown, and the file is kept: it still holds the
 // table as it was before.
 bool StoreTable(Program& p, platform::File& table, const ClinicalBytes& bytes) {
-  if (table.Seek(0) && table.Write(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize)) {
+  if (table.Seek(0) &&
+      table.Write(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize)) {
     table.Close();
     return true;
   }
@@ -168,7 +174,8 @@ struct Editor {
       s.DrawLine(kFrameLeft, y, I16(kTextX + 8 * kShownColumns + 3), y);
       s.LineStyle = 0xFF;
     }
-    for (int16_t k = 0; k < rows; ++k) DrawRow(pg.rowsShown[static_cast<size_t>(k)], I16(first + kRowPitch * k));
+    for (int16_t k = 0; k < rows; ++k)
+      DrawRow(pg.rowsShown[static_cast<size_t>(k)], I16(first + kRowPitch * k));
     if (page == 0) {
       const platform::DateTime now = p.host.clock().Now();
       char date[32];
@@ -298,7 +305,9 @@ void RunRegistra(Program& p) {
     return;
   }
   if (p.StatusFlags & status::DiskUnusable) {
-    ShowBoxAndWait(p, kMessageOrigin, (p.StatusFlags & status::WriteProtected) ? user_texts::kWriteProtectedBox : user_texts::kDriveErrorBox,
+    ShowBoxAndWait(p, kMessageOrigin,
+                   (p.StatusFlags & status::WriteProtected) ? user_texts::kWriteProtectedBox
+                                                            : user_texts::kDriveErrorBox,
                    3, 29);
   }
 }

@@ -106,8 +106,8 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
 void TakeUserRange(Program& p, const UserEntry& entry) {
   const uint16_t upper = entry.RangeUpper();
   const uint16_t lower = entry.RangeLower();
-  const bool offered = upper >= 120 && upper <= 270 && lower >= 20 && lower <= 80 && upper % 10 == 0 &&
-                       lower % 10 == 0;
+  const bool offered =
+      upper >= 120 && upper <= 270 && lower >= 20 && lower <= 80 && upper % 10 == 0 && lower % 10 == 0;
   p.measure.RangeUpper = offered ? upper : kNewUserRangeUpper;
   p.measure.RangeLower = offered ? lower : kNewUserRangeLower;
 }

@@ -21,7 +21,8 @@ TEST(DeluserProgram, HeadlessScriptWritesTheTextSnapshotAndEndsWithZero) {
   const auto snap = dir.path() / "menu.txt";
   std::ostringstream script;
   script << "type Q1\nkey Enter\nsnap " << snap.string() << "\nkey Esc\n";
-  const tvx::testing::ProcessRun run = tvx::testing::RunHeadless("deluser", dir.path(), dir.path(), script.str());
+  const tvx::testing::ProcessRun run =
+      tvx::testing::RunHeadless("deluser", dir.path(), dir.path(), script.str());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.events, "snap " + snap.string() + "\nexit 0\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "USER.NME"));  // never created

@@ -49,7 +49,8 @@ Bytes BuildList(const std::vector<User>& users, uint16_t lastSelected) {
   header.SetCount(static_cast<uint16_t>(users.size()));
   std::copy(header.bytes.begin(), header.bytes.end(), bytes.begin());
   for (size_t i = 0; i < entries.size(); ++i) {
-    std::copy(entries[i].bytes.begin(), entries[i].bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>((i + 1) * kUserRecordSize));
+    std::copy(entries[i].bytes.begin(), entries[i].bytes.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>((i + 1) * kUserRecordSize));
   }
   return bytes;
 }

@@ -102,9 +102,11 @@ TEST(StartupProcess, DisplayDigitsChooseTheMode) {
 }
 
 TEST(StartupProcess, BadDisplayDigitGivesAClearMessage) {
-  // 0xB2 as the printer byte: its doubled offset wraps to the LQ value, yet it is no digit.
-  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split so that the escape ends before "14"
-  for (const char* cfg : {"5114", "0114", "A114", "4514", "4014", "4\xB2" "14"}) {
+  // 0xB2 as the printer byte: its doubled offset wraps to the LQ value, yet it is no digit. Its
+  // literal is split so that the escape ends before "14".
+  for (const char* cfg : {"5114", "0114", "A114", "4514", "4014",
+                          "4\xB2"  // NOLINT(bugprone-suspicious-missing-comma)
+                          "14"}) {
     testing::TestFolder scratch;
     const fs::path work = scratch.path() / "work";
     fs::create_directories(work);

@@ -147,8 +147,8 @@ TEST(MeasureRoad, EscOrQDuringTheAcquisitionAbandonsCleanly) {
     bool validAfter;
   } cases[] = {{"Esc", 3000, true}, {"q", 3000, true}, {"q", 40000, false}, {"Esc", 40000, false}};
   for (const Case& c : cases) {
-    Road road(unit::UnitSettings{}, kStart + "wait " + std::to_string(c.atMs) + "\nkey " + c.key + "\n", 160, 50,
-              kValidUnsaved);
+    Road road(unit::UnitSettings{}, kStart + "wait " + std::to_string(c.atMs) + "\nkey " + c.key + "\n", 160,
+              50, kValidUnsaved);
     EXPECT_FALSE(road.returned);  // waits in the Misura menu
     EXPECT_NE(road.flags() & status::AcquisitionFailed, 0) << c.key << " " << c.atMs;
     EXPECT_EQ((road.flags() & status::MeasurementValid) != 0, c.validAfter) << c.key << " " << c.atMs;
@@ -197,7 +197,8 @@ TEST(MeasureRoad, AShortConfigurationFileMeasuresWithTheZeroInForce) {
 }
 
 TEST(MeasureMenu, LeavesOnEscQOrTheEscItemWithEscapeClear) {
-  for (const char* script : {"key Esc\n", "key Q\n", "key q\n", "key Down\nkey Down\nkey Down\nkey Enter\n"}) {
+  for (const char* script :
+       {"key Esc\n", "key Q\n", "key q\n", "key Down\nkey Down\nkey Down\nkey Enter\n"}) {
     ScreenRig rig(kVga, script);
     ASSERT_TRUE(rig.Run(MeasureMenu)) << script;
     EXPECT_FALSE(rig.p().menu.escape);

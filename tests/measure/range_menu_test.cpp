@@ -28,13 +28,12 @@ struct Pick {
   uint64_t beeps;
 };
 
-
 TEST(RangeMenu, PicksAndTheConfirmationAbove200) {
   const Pick cases[] = {
-      {true, 0, "key s", 270, 1},      {true, 1, "key S", 230, 1},     {true, 2, "key n", 160, 1},
-      {true, 0, "key Enter", 160, 1},  {true, 1, "key Esc", 160, 1},   {true, 2, "key Space", 160, 1},
-      {true, 3, "", 180, 0},           {true, 6, "", 120, 0},          {false, 0, "", 80, 0},
-      {false, 6, "", 20, 0},           {false, 3, "", 50, 0},
+      {true, 0, "key s", 270, 1},     {true, 1, "key S", 230, 1},   {true, 2, "key n", 160, 1},
+      {true, 0, "key Enter", 160, 1}, {true, 1, "key Esc", 160, 1}, {true, 2, "key Space", 160, 1},
+      {true, 3, "", 180, 0},          {true, 6, "", 120, 0},        {false, 0, "", 80, 0},
+      {false, 6, "", 20, 0},          {false, 3, "", 50, 0},
   };
   for (const Pick& c : cases) {
     std::string script = "key r\n";
@@ -83,7 +82,9 @@ TEST(RangeMenu, LeavingRedrawsTheScaleLabels) {
     uint16_t labels[10];
   } cases[] = {
       {"key r\nkey Enter\nkey Enter\nkey s\nkey Esc\n", 350, {315, 280, 245, 210, 175, 140, 105, 70, 35, 0}},
-      {"key r\nkey Enter\n" + Downs(6) + "key Enter\nkey Esc\n", 200, {180, 160, 140, 120, 100, 80, 60, 40, 20, 0}},
+      {"key r\nkey Enter\n" + Downs(6) + "key Enter\nkey Esc\n",
+       200,
+       {180, 160, 140, 120, 100, 80, 60, 40, 20, 0}},
   };
   for (const Case& c : cases) {
     ScreenRig rig(kVga, c.script);

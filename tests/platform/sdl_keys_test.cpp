@@ -62,11 +62,14 @@ TEST(SdlKeys, KeyPressesHaveTheirBiosCodes) {
       {"Ctrl-Q on AZERTY", Press(SDL_SCANCODE_A, SDLK_q, KMOD_LCTRL), Produces(0x11, 0x10)},
       {"keypad 8, Num Lock off", Press(SDL_SCANCODE_KP_8, SDLK_KP_8), Produces(0x00, 0x48)},
       {"keypad . , Num Lock off", Press(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD), Produces(0x7F, 0x53)},
-      {"keypad 8, Num Lock on", Press(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), {SdlKeyAction::Text, Key{0, 0x48}}},
+      {"keypad 8, Num Lock on",
+       Press(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM),
+       {SdlKeyAction::Text, Key{0, 0x48}}},
       {"letter: its text follows", Press(SDL_SCANCODE_A, SDLK_a), {SdlKeyAction::Text, Key{0, 0x1E}}},
       {"Shift-letter", Press(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), {SdlKeyAction::Text, Key{0, 0x1E}}},
       {"Space", Press(SDL_SCANCODE_SPACE, SDLK_SPACE), {SdlKeyAction::Text, Key{0, 0x39}}},
-      {"AltGr types (right Alt)", Press(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_RALT),
+      {"AltGr types (right Alt)",
+       Press(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_RALT),
        {SdlKeyAction::Text, Key{0, 0x27}}},
       {"Ctrl-digit has no code", Press(SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL), {SdlKeyAction::Swallow, {}}},
       {"Ctrl-Alt-letter", Press(SDL_SCANCODE_P, SDLK_p, KMOD_LCTRL | KMOD_LALT), {SdlKeyAction::Swallow, {}}},
@@ -138,11 +141,11 @@ TEST(SdlKeys, TypedTextBecomesCodePage437) {
       {"x1", 0, {{'x', 0x2D}, {'1', 0x02}}},
       {"\xC3\xA0", 0, {{0x85, 0x00}}},
       // What code page 437 cannot show is dropped, never turned into another character.
-      {"\xE2\x82\xAC", 0x12, {}},               // €
-      {"\xF0\x9F\x98\x80", 0, {}},              // an emoji
-      {"\xC3", 0, {}},                          // cut short
-      {"\x80z", 0, {{'z', 0x2C}}},              // a stray continuation byte
-      {"\xC3\x28", 0, {{'(', 0x0A}}},           // a broken sequence keeps what follows
+      {"\xE2\x82\xAC", 0x12, {}},      // €
+      {"\xF0\x9F\x98\x80", 0, {}},     // an emoji
+      {"\xC3", 0, {}},                 // cut short
+      {"\x80z", 0, {{'z', 0x2C}}},     // a stray continuation byte
+      {"\xC3\x28", 0, {{'(', 0x0A}}},  // a broken sequence keeps what follows
   };
   for (const TextCase& c : cases) {
     std::deque<Key> keys;

@@ -21,10 +21,10 @@ TEST(SdlPicture, FitsTheMonitorShapeIntoAnyWindow) {
     PictureRect want;
   };
   const FitCase cases[] = {
-      {960, 720, {0, 0, 960, 720}},      // exactly 4:3
-      {1280, 720, {160, 0, 960, 720}},   // wide: bars left and right
-      {800, 900, {0, 150, 800, 600}},    // tall: bars above and below
-      {1001, 750, {0, 0, 1000, 750}},    // rounding never grows the picture past the window
+      {960, 720, {0, 0, 960, 720}},     // exactly 4:3
+      {1280, 720, {160, 0, 960, 720}},  // wide: bars left and right
+      {800, 900, {0, 150, 800, 600}},   // tall: bars above and below
+      {1001, 750, {0, 0, 1000, 750}},   // rounding never grows the picture past the window
       {1, 1, {0, 0, 1, 0}},
       {0, 600, {0, 0, 0, 0}},
   };
@@ -60,7 +60,7 @@ TEST(SdlPicture, TextCellsUseGlyphAttributeAndCursor) {
   font.glyphs['X'].fill(0x81);  // a left and a right column
   TextScreen text;
   text.Reset();
-  text.at(0, 1) = TextScreen::Cell{'X', 0x1E};  // yellow on blue
+  text.at(0, 1) = TextScreen::Cell{'X', 0x1E};    // yellow on blue
   text.at(24, 79) = TextScreen::Cell{'X', 0xCF};  // blink bit: shown steady, background red
   text.cursorRow = 2;
   text.cursorCol = 3;
@@ -68,8 +68,8 @@ TEST(SdlPicture, TextCellsUseGlyphAttributeAndCursor) {
   RenderTextScreen(text, &font, out);
   ASSERT_EQ(out.size(), static_cast<size_t>(kTextPictureWidth) * kTextPictureHeight);
   auto px = [&](int x, int y) { return out[static_cast<size_t>(y) * kTextPictureWidth + x]; };
-  EXPECT_EQ(px(8, 0), 0xFFFFFF55u);   // glyph pixel, foreground
-  EXPECT_EQ(px(9, 0), 0xFF0000AAu);   // background
+  EXPECT_EQ(px(8, 0), 0xFFFFFF55u);  // glyph pixel, foreground
+  EXPECT_EQ(px(9, 0), 0xFF0000AAu);  // background
   EXPECT_EQ(px(15, 13), 0xFFFFFF55u);
   EXPECT_EQ(px(639, 349), 0xFFFFFFFFu);
   EXPECT_EQ(px(638, 349), 0xFFAA0000u);
@@ -109,7 +109,10 @@ std::vector<uint8_t> MakePsf2(uint32_t glyphs, const std::vector<std::string>& t
 TEST(SdlTextFont, PlacesGlyphsByTheirUnicodeNames) {
   // Glyph 0 is "?" and the replacement character, glyph 1 is "A", glyph 2 is "à" (also named
   // by a combining sequence, which must not steal another name), glyph 3 is "═".
-  const auto data = MakePsf2(4, {"?\xEF\xBF\xBD", "A", "\xC3\xA0\xFE" "a\xCC\x80", "\xE2\x95\x90"});
+  const auto data = MakePsf2(4, {"?\xEF\xBF\xBD", "A",
+                                 "\xC3\xA0\xFE"
+                                 "a\xCC\x80",
+                                 "\xE2\x95\x90"});
   std::string error;
   const auto font = ParseConsoleFont(data, &error);
   ASSERT_TRUE(font) << error;

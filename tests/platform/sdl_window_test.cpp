@@ -1,7 +1,7 @@
 // The window on a real X server: Xvfb, started here, so the test needs no display of its own.
 #include <SDL.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,8 +21,8 @@
 
 extern char** environ;
 
-using tvx::platform::Frontend;
 using tvx::platform::Framebuffer;
+using tvx::platform::Frontend;
 using tvx::platform::Key;
 using tvx::platform::TextScreen;
 
@@ -35,7 +35,8 @@ class Xvfb {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                          "1024x768x24", "-nolisten",  "tcp",      nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

@@ -1,9 +1,10 @@
+#include "print/print_drivers.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "frame/handlers.h"
-#include "print/print_drivers.h"
 #include "print/print_stream.h"
 #include "tests/test_host.h"
 
@@ -81,7 +82,8 @@ TEST_F(PrintFixture, LaserJetSendsRowsOf81Bytes) {
   EXPECT_EQ(std::string(s.begin(), s.begin() + static_cast<long>(head.size())), head);
   size_t i = head.size();
   int rows = 0;
-  while (i < s.size() && std::string(s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(i + 6)) == "\x1B*b81W") {
+  while (i < s.size() &&
+         std::string(s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(i + 6)) == "\x1B*b81W") {
     i += 6 + 81;
     ++rows;
   }

@@ -1,7 +1,8 @@
+#include "print/print_stream.h"
+
 #include <gtest/gtest.h>
 
 #include "print/print_drivers.h"
-#include "print/print_stream.h"
 #include "tests/test_host.h"
 
 namespace tvx {
@@ -15,8 +16,8 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
 
 TEST(PrintStream, EpsonPassesStackEightDotRows) {
   // Two passes of 3 columns on an FX: the second pass starts 8 dots lower.
-  const auto s = Bytes({0x1B, 'A', 8, 0x1B, '*', 6, 3, 0, 0x80, 0x01, 0xFF, 0x0A, 0x0D,
-                        0x1B, '*', 6, 3, 0, 0x00, 0x40, 0x00, 0x0A, 0x0D, 0x1B, '0'});
+  const auto s = Bytes({0x1B, 'A', 8, 0x1B, '*', 6,    3,    0,    0x80, 0x01, 0xFF, 0x0A, 0x0D,
+                        0x1B, '*', 6, 3,    0,   0x00, 0x40, 0x00, 0x0A, 0x0D, 0x1B, '0'});
   std::vector<PrintedPage> pages;
   std::string error;
   ASSERT_TRUE(ReadPrintStream(s, &pages, &error)) << error;

@@ -2,10 +2,9 @@
 // bytes shows as a busy printer (which the drivers wait for only up to their limit) instead of
 // holding the program in a write that never returns.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>

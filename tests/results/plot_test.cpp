@@ -1,12 +1,13 @@
 // The overview, its time and pressure scales, the beat window and the design units, checked
 // pixel by pixel where the layout is exact.
+#include "results/plot.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
 #include "results/design.h"
-#include "results/plot.h"
 #include "screen/widgets.h"
 #include "tests/results/record_fixture.h"
 #include "tests/results/screen_rig.h"
@@ -39,6 +40,7 @@ TEST(ValueToY, MapsBetweenReferenceAndHeightTruncatingTowardsZero) {
   ScreenRig rig;
   rig.p().results.Scale = PlotScale{130, 60, 168};
   rig.s().PanelOrigin = Point{0, 100};
+  // clang-format off
   struct Case {
     int16_t v, y;
   } cases[] = {
@@ -48,6 +50,7 @@ TEST(ValueToY, MapsBetweenReferenceAndHeightTruncatingTowardsZero) {
       {131, 98},   // -2.8 truncates to -2
       {129, 102},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ValueToY(rig.p(), c.v), c.y) << "v " << c.v;
   rig.p().results.Scale.range = 0;  // a flat curve lies on the origin line
   EXPECT_EQ(ValueToY(rig.p(), 40), 100);
@@ -57,8 +60,8 @@ TEST(DesignUnits, PointsTruncateAndHeightsRoundHalvesUp) {
   struct Case {
     uint8_t mode;
     int16_t h, height;
-  } cases[] = {{kCga, 40, 50}, {kVga, 40, 120}, {kCga, 1, 1}, {kEga, 1, 2}, {kCga, 7, 9},
-               {kCga, 12, 15}, {kCga, 2, 3},  {kVga, 105, 315}};
+  } cases[] = {{kCga, 40, 50}, {kVga, 40, 120}, {kCga, 1, 1}, {kEga, 1, 2},
+               {kCga, 7, 9},   {kCga, 12, 15},  {kCga, 2, 3}, {kVga, 105, 315}};
   for (const Case& c : cases) {
     ScreenRig rig(c.mode);
     EXPECT_EQ(DesignHeight(rig.s(), c.h), c.height) << int(c.mode) << " " << c.h;
@@ -87,7 +90,8 @@ TEST(PlotRecordingOverview, PanelAndBarSpans) {
   struct Case {
     uint8_t mode;
     int top, bottom, bar;
-  } cases[] = {{kCga, 100, 194, 178}, {kVga, 205, 432, 388}, {kEga, 145, 296, 268}, {kHercules, 145, 296, 268}};
+  } cases[] = {
+      {kCga, 100, 194, 178}, {kVga, 205, 432, 388}, {kEga, 145, 296, 268}, {kHercules, 145, 296, 268}};
   for (const Case& c : cases) {
     ScreenRig rig(c.mode);
     rig.p().record = *MakeBeatRecord();
@@ -288,8 +292,8 @@ TEST(DrawPressureScale, PointersOnlyUpToTheRightEnd) {
     bool systolic, mean, diastolic;
   } cases[] = {
       {100, 300, true, true, true, true},
-      {440, 300, false, true, false, true},   // at 580: drawn
-      {100, 448, false, true, false, true},   // 588 - 8 = 580: drawn
+      {440, 300, false, true, false, true},    // at 580: drawn
+      {100, 448, false, true, false, true},    // 588 - 8 = 580: drawn
       {441, 449, false, false, false, false},  // 581 and 581: both past the end
   };
   for (const Case& c : cases) {
@@ -332,8 +336,8 @@ TEST(PlotBeatWindow, WindowFills200PixelsWithLabelsInHundredths) {
     uint16_t period;  // start distance d of the beats
     uint16_t labels[5];
   } cases[] = {
-      {40, {0, 26, 52, 78, 104}},   // 50 samples, 4 pixels each: 50 / 48 s
-      {48, {0, 31, 62, 93, 125}},   // 60 samples, 3 pixels and 20 extra
+      {40, {0, 26, 52, 78, 104}},  // 50 samples, 4 pixels each: 50 / 48 s
+      {48, {0, 31, 62, 93, 125}},  // 60 samples, 3 pixels and 20 extra
   };
   for (const Case& c : cases) {
     ScreenRig rig;

@@ -11,13 +11,13 @@ namespace tvx::testing {
 
 struct BeatRecordShape {
   uint16_t samples = 900;
-  uint16_t beats = 20;        // BeatCount
-  uint16_t period = 40;       // samples per beat
-  uint16_t firstStart = 20;   // BeatStart[0]
-  double fromMmHg = 187;      // cuff pressure of sample 0
-  double toMmHg = 35;         // of the last sample
+  uint16_t beats = 20;       // BeatCount
+  uint16_t period = 40;      // samples per beat
+  uint16_t firstStart = 20;  // BeatStart[0]
+  double fromMmHg = 187;     // cuff pressure of sample 0
+  double toMmHg = 35;        // of the last sample
   uint8_t zeroOffset = 4;
-  uint8_t amplitude = 40;     // pulse counts from trough to peak
+  uint8_t amplitude = 40;  // pulse counts from trough to peak
 };
 
 inline std::unique_ptr<MeasurementRecord> MakeBeatRecord(const BeatRecordShape& s = {}) {

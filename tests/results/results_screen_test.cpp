@@ -1,11 +1,12 @@
 // The results screen: values, date and time, geometry on the four adapters, and the stepping of
 // the beat view with its wrap rules.
+#include "results/results_screen.h"
+
 #include <gtest/gtest.h>
 
 #include "analysis/analysis.h"
 #include "frame/handlers.h"
 #include "results/plot.h"
-#include "results/results_screen.h"
 #include "screen/widgets.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/results/record_fixture.h"

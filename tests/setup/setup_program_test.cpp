@@ -21,7 +21,8 @@ TEST(SetupProgram, HeadlessScriptWritesTheTextSnapshotAndEndsWithZero) {
   const auto snap = dir.path() / "menu.txt";
   std::ostringstream script;
   script << "key Space\ntype 23\nsnap " << snap.string() << "\nkey 4\nkey S\n";
-  const tvx::testing::ProcessRun run = tvx::testing::RunHeadless("setup", dir.path(), dir.path(), script.str());
+  const tvx::testing::ProcessRun run =
+      tvx::testing::RunHeadless("setup", dir.path(), dir.path(), script.str());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.events, "snap " + snap.string() + "\nexit 0\n");
   EXPECT_EQ(run.out, "");  // the screen texts are not the system's text output

@@ -20,7 +20,8 @@ struct ToolRun {
 };
 
 ToolRun Export(const std::string& folder, const std::string& args) {
-  const std::string cmd = std::string(TVX_BUILD_DIR) + "/tensiovex-export --workdir " + folder + " " + args + " 2>&1";
+  const std::string cmd =
+      std::string(TVX_BUILD_DIR) + "/tensiovex-export --workdir " + folder + " " + args + " 2>&1";
   FILE* f = ::popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -30,7 +31,9 @@ ToolRun Export(const std::string& folder, const std::string& args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-nlohmann::json Json(const std::string& out) { return nlohmann::json::parse(out.substr(0, out.rfind(']') + 1)); }
+nlohmann::json Json(const std::string& out) {
+  return nlohmann::json::parse(out.substr(0, out.rfind(']') + 1));
+}
 
 // Two measurements saved by the program's own Salva for a user with accented letters in the name.
 struct SavedUser : ::testing::Test {
@@ -141,7 +144,7 @@ TEST(Export, AUserOnADriveThatIsNotMappedIsNotShownAsHavingNoMeasurements) {
   const ToolRun users = Export(folder.str(), "users --json");
   ASSERT_EQ(users.status, 0) << users.out;
   EXPECT_NE(users.out.find("not mapped"), std::string::npos);
-  EXPECT_TRUE(Json(users.out.substr(users.out.find('['))) [0]["measurements"].is_null());
+  EXPECT_TRUE(Json(users.out.substr(users.out.find('[')))[0]["measurements"].is_null());
 
   // Once mapped, a user who has saved nothing yet has no measurements.
   std::filesystem::create_directories(folder.path() / "c");

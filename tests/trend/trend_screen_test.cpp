@@ -1,18 +1,19 @@
+#include "trend/trend_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "analysis/analysis.h"
+#include "platform/png_writer.h"
+#include "results/design.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
-#include "trend/trend_screen.h"
 #include "users/measurement_file.h"
 #include "users/storage.h"
 #include "users/users.h"
-#include "platform/png_writer.h"
-#include "results/design.h"
 
 namespace tvx {
 namespace {
@@ -51,13 +52,15 @@ class TrendFixture {
       e.Diastolic = r.dia;
       e.MeanPressure = r.mean;
       e.PulseRate = r.rate;
-      e.MeasuredAt = TimeStamp{static_cast<uint8_t>(k == 0 ? 100 : 91), 3, static_cast<uint8_t>(1 + k % 28), 9, 30};
+      e.MeasuredAt =
+          TimeStamp{static_cast<uint8_t>(k == 0 ? 100 : 91), 3, static_cast<uint8_t>(1 + k % 28), 9, 30};
       e.MeasurementNumber = static_cast<uint16_t>(k + 1);
-      e.Encode(std::span<uint8_t, kTrendRecordSize>(bytes.data() + kTrendRecordSize * (k + 1), kTrendRecordSize));
+      e.Encode(
+          std::span<uint8_t, kTrendRecordSize>(bytes.data() + kTrendRecordSize * (k + 1), kTrendRecordSize));
     }
     h.Encode(std::span<uint8_t, kTrendRecordSize>(bytes.data(), kTrendRecordSize));
-    std::ofstream(UserFile("&D"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(UserFile("&D"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   void WriteMeasurement(uint16_t number, const MeasurementRecord& r) {
@@ -276,7 +279,8 @@ TEST(TrendRecall, AStoredMeasurementComesBackWithItsResults) {
   EXPECT_EQ(f.p.record.MeanPressure, rec->MeanPressure);
   EXPECT_EQ(f.p.record.PulseRate, rec->PulseRate);
   EXPECT_EQ(f.p.record.MeasuredAt.year, 100);
-  EXPECT_EQ(f.p.StatusFlags & (status::MeasurementValid | status::MeasurementUnsaved), status::MeasurementValid);
+  EXPECT_EQ(f.p.StatusFlags & (status::MeasurementValid | status::MeasurementUnsaved),
+            status::MeasurementValid);
 }
 
 TEST(TrendRecall, AMissingOrAlteredFileLeavesEverythingAsItWas) {
@@ -319,7 +323,9 @@ TEST(TrendScreen, PictureForInspection) {
   TrendFixture f(std::string("snap ") + out + "\nkey Esc\n");
   std::vector<StoredResult> r;
   r.reserve(40);
-  for (int k = 0; k < 40; ++k) r.push_back({static_cast<uint16_t>(125 + (k * 7) % 25), static_cast<uint16_t>(78 + k % 9), 95, static_cast<uint16_t>(64 + k % 15)});
+  for (int k = 0; k < 40; ++k)
+    r.push_back({static_cast<uint16_t>(125 + (k * 7) % 25), static_cast<uint16_t>(78 + k % 9), 95,
+                 static_cast<uint16_t>(64 + k % 15)});
   f.WriteIndex(r);
   RunTrend(f.p);
 }
@@ -338,7 +344,7 @@ TEST(TrendTimeStamp, TheYear2000ShowsAs00) {
     DrawTimeStamp(p, 100, 100);
     return std::vector<uint8_t>(t.host->screen().pixels(), t.host->screen().pixels() + 640 * 480);
   };
-  EXPECT_EQ(draw(100), draw(0));   // 2000 and 1900 both read 00
+  EXPECT_EQ(draw(100), draw(0));  // 2000 and 1900 both read 00
   EXPECT_NE(draw(100), draw(101));
 }
 

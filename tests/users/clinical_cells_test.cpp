@@ -1,9 +1,9 @@
+#include "users/clinical_cells.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
-
-#include "users/clinical_cells.h"
 
 namespace tvx {
 namespace {
@@ -19,7 +19,8 @@ ClinicalBytes Template() {
 
 std::string Cell(const ClinicalBytes& t, uint16_t column, uint16_t row, uint16_t width) {
   const TableCell c{column, row, width};
-  return std::string(t.begin() + static_cast<long>(c.offset()), t.begin() + static_cast<long>(c.offset() + width));
+  return std::string(t.begin() + static_cast<long>(c.offset()),
+                     t.begin() + static_cast<long>(c.offset() + width));
 }
 
 MeasurementRecord Results(uint16_t sys, uint16_t mean, uint16_t dia, uint16_t rate) {

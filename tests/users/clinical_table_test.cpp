@@ -1,3 +1,5 @@
+#include "users/clinical_table.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include "tests/test_process.h"
 #include "tests/test_user.h"
 #include "users/clinical_cells.h"
-#include "users/clinical_table.h"
 #include "users/storage.h"
 
 namespace tvx {
@@ -56,6 +57,7 @@ TEST(Registra, PagesWrapAroundAndTheLastCellStaysCurrent) {
     const char* keys;
     TableCell cell;
   };
+  // clang-format off
   const Case cases[] = {
       {"key PgUp\nkey Enter\ntype A\nkey Enter\nkey Esc\n", {20, 50, 8}},                 // page 1 -> 4
       {"key PgUp\nkey PgDn\nkey Enter\ntype B\nkey Enter\nkey Esc\n", {60, 8, 9}},        // page 4 -> 1
@@ -63,6 +65,7 @@ TEST(Registra, PagesWrapAroundAndTheLastCellStaysCurrent) {
        {21, 42, 50}},                                                                      // last cell of page 3
       {"key Enter\ntype D\nkey Enter\nkey Enter\ntype E\nkey Enter\nkey Esc\n", {12, 12, 11}},  // Enter moves on
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     RegistraFixture f(c.keys);

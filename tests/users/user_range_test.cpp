@@ -11,8 +11,8 @@ TEST(UserRange, ADamagedRangeGivesTheNewUserRange) {
     uint16_t upper, lower, wantUpper, wantLower;
   };
   const Case cases[] = {
-      {270, 20, 270, 20}, {120, 80, 120, 80}, {180, 60, 180, 60},  // ranges the lists offer
-      {0, 0, 160, 50},    {65535, 50, 160, 50}, {200, 7, 160, 50}, {275, 50, 160, 50},
+      {270, 20, 270, 20}, {120, 80, 120, 80},   {180, 60, 180, 60},  // ranges the lists offer
+      {0, 0, 160, 50},    {65535, 50, 160, 50}, {200, 7, 160, 50},  {275, 50, 160, 50},
   };
   testing::TestHost t;
   Program p(*t.host);
