@@ -100,9 +100,7 @@ struct Outgoing {
   bool endsFrame;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunUnit(int argc, char** argv) {
   CLI::App app{"tensiovex-unit: the simulated Tensiovex unit on a new pty"};
   bool pty = false;
   std::string link;
@@ -153,7 +151,7 @@ int main(int argc, char** argv) {
   std::deque<Outgoing> out;
   uint64_t framesWritten = 0;
   uint64_t bytesDropped = 0;
-  constexpr size_t kOutLimit = 64 * 1024;  // a unit nobody listens to loses what does not fit
+  constexpr size_t kOutLimit = size_t{64} * 1024;  // a unit nobody listens to loses what does not fit
   const tvx::unit::UnitDevice::Sink sink = [&](uint8_t b, bool endsFrame) {
     if (out.size() >= kOutLimit) {
       ++bytesDropped;
@@ -212,4 +210,15 @@ int main(int argc, char** argv) {
   if (bytesDropped > 0) std::cerr << ", bytes dropped " << bytesDropped;
   std::cerr << std::endl;
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunUnit(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tensiovex-unit: " << e.what() << "\n";
+    return 2;
+  }
 }

@@ -49,7 +49,7 @@ class PressureLine final : public platform::SerialPort {
   void Advance(uint64_t now) override {
     if (!started_ || pressureAt_ == nullptr) return;
     while (next_ <= now) {
-      const int p = pressureAt_((next_ - *started_) / 1e6);
+      const int p = pressureAt_(static_cast<double>(next_ - *started_) / 1e6);
       for (uint8_t b : {uint8_t{0xFF}, static_cast<uint8_t>(p), uint8_t{128}, uint8_t{128}, uint8_t{128}})
         rx_.push_back(b);
       next_ += 1'000'000 / 48;

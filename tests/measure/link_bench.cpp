@@ -45,8 +45,8 @@ void BM_AcquisitionInProgramTime(benchmark::State& state) {
   for (auto _ : state) {
     LinkRig rig;
     benchmark::DoNotOptimize(RunAcquisition(rig.p()));
-    state.counters["samples"] = rig.p().record.SampleCount;
-    state.counters["program_s"] = rig.now() / 1e6;
+    state.counters["samples"] = static_cast<double>(rig.p().record.SampleCount);
+    state.counters["program_s"] = static_cast<double>(rig.now()) / 1e6;
   }
 }
 BENCHMARK(BM_AcquisitionInProgramTime)->Unit(benchmark::kMillisecond);
@@ -54,7 +54,8 @@ BENCHMARK(BM_AcquisitionInProgramTime)->Unit(benchmark::kMillisecond);
 double CpuSeconds() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Opens the link to tensiovex-unit, streams for `seconds` through the passes of a phase loop,

@@ -35,6 +35,7 @@ class UnitProcess {
     std::vector<std::string> args{Binary(), "--pty"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
