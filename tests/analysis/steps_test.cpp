@@ -103,6 +103,36 @@ TEST(Detector, AccIsFlooredBeforeTheStep) {
   EXPECT_EQ(det.v(), 1);
 }
 
+TEST(Detector, SampleLessBaselineIsASignedByte) {
+  // x[0] = 250 on a baseline of 100. Steps -32 .. -1 carry A = 150 (x[0] entered ahead), so
+  // Acc = 32 * 150 = 4,800 before step 0. Step 0: S2 = 150 read as a signed byte, -106;
+  // v = -106 - floor(4,800 / 64) = -181. A plain difference would give 150 - 75 = 75.
+  std::vector<uint8_t> x(40, 100);
+  x[0] = 250;
+  const PulseView view = View(x, 100);
+  BeatDetector det(view);
+  for (int step = -32; step <= 0; ++step) ASSERT_TRUE(det.Step());
+  EXPECT_EQ(det.mark(), 1);
+  EXPECT_EQ(det.v(), -181);
+}
+
+TEST(Detector, AZeroDoesNotEndTheUpstrokeStart) {
+  // n = 40 (last step 7), baseline 100, x[1] = 103, x[5] = 101, x[30] = 120. The warm-up leaves
+  // A = 24 and Acc = 160. Step 0: v = 0 - 2 = -2, the wait ends. Step 1: S2 = 3, v = 3 - 2 = 1:
+  // U[0] = 1. Steps 2, 3: v = 3 - 3 = 0 and 3 - 3 = 0; step 4: 3 - 4 = -1: V[0] = 2.
+  // The next upstroke start takes step 5 (S2 = 4, v = 4 - 4 = 0) and step 6 (4 - 4 = 0) as
+  // part of it, since v <= 0 goes on; step 7 gives -1 and no step is left, so that beat is
+  // not counted. Ending the upstroke start at v = 0 would have counted a second beat (5, 6).
+  std::vector<uint8_t> x(40, 100);
+  x[1] = 103;
+  x[5] = 101;
+  x[30] = 120;
+  const Upstrokes up = DetectUpstrokes(View(x, 100));
+  ASSERT_EQ(up.count, 1);
+  EXPECT_EQ(up.start[0], 1);
+  EXPECT_EQ(up.end[0], 2);
+}
+
 TEST(Detector, WaitStartsAtStepZeroAndSearchEndsWithTheSteps) {
   // n = 36 (last step at 3), baseline 100, x[1] = 160, x[3] = 40.
   // Warm-up: A = 60 at step -31, 0 again at step -29; Acc stays 120, so from step -29 on
@@ -252,6 +282,19 @@ TEST(LevelSpan, RaiseAndLowerProcedures) {
       // The right end walks over samples equal to the level up to the last sample, where the
       // walk stops: L = 20, b = 1, e = 5.
       {"raise stops at the end of the recording", {10, 30, 30, 20, 20, 20}, 0, 3, 20, 1, 5},
+      // x[b] = L, so the left end starts at b + 1: L = 50, c = 4, A = 10, l = 1, r = 4.
+      // 60 > 30 takes the right, l != b: A += 20 * 3 = 70, e = 4, b = 1, L = 30. Then 60 <= 60
+      // goes left with l = b: A += -30 * 4 = -50: finish with A0 = 70: 30 + 70 / 4 = 47
+      // (remainder 2, 4 is not above 4). Starting at l = b would take the right at once and
+      // give 48 with the span from 0.
+      {"raise, the left end starts after a foot at the level", {50, 60, 60, 40, 30, 60, 60}, 0, 3, 47, 1, 4},
+      // L = 10, c = 5, A = 40, l = 1, r = 5. 20 <= 20 goes left (l != b): A += -10 * 4 = 0:
+      // c = 4, b = 1, L = 20, and the loop ends. A tie sent right would have moved e to 5.
+      {"raise, a tie goes to the left", {10, 20, 30, 20, 10, 20, 50, 40}, 0, 4, 20, 1, 4},
+      // L = 30, c = 4, A = 30, l = 1, r = 4. 50 > 30 right: A += 0 * 3, e = 4, b = 1. Then
+      // 50 <= 50 left with l = b: A += -20 * 4 = -50: finish: 30 / 4 = 7 remainder 2; twice the
+      // remainder equals c and does not round up: 37.
+      {"raise, half a step does not round up", {30, 50, 50, 20, 30, 50, 50}, 0, 3, 37, 1, 4},
       // Differences are signed bytes: 0 - 150 counts as +106, so this span is raised, and the
       // walk has no room to the right at all.
       {"differences wrap", {100, 100, 100, 100, 0, 0, 0, 120, 150}, 3, 8, 150, 4, 8},
@@ -333,6 +376,12 @@ TEST(Median, UnsignedAndSignedWithThePastTheEndCopy) {
   SmoothMedian3(a, m, 7);
   const uint8_t expected[] = {5, 5, 3, 9, 100, 100, 50, 50};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(m[k], expected[k]) << k;  // 200, 100, 50: unsigned
+  // The last beat's median takes the past-the-end copy of its own amplitude: of 50, 100 and
+  // 100 it is 100, where a 0 beyond the end would give 50.
+  a[5] = 50;
+  a[6] = 100;
+  SmoothMedian3(a, m, 7);
+  EXPECT_EQ(m[6], 100);
 
   BeatSignedBytes s{};
   BeatSignedBytes sm{};
@@ -547,6 +596,13 @@ TEST(MeanPressure, HeightsOfTheFirstBeatWithHalfToFullRatio) {
   hq = MeanPressureHeights(*rec, 3);
   EXPECT_EQ(hq.h, 200);
   EXPECT_EQ(hq.q, 130);
+  // The same beat before another: it does not qualify (a plain 260 would be above 200), so the
+  // search goes on to the last beat, which does not either, and its heights are used.
+  beat(2, 255, 55, 181);
+  beat(3, 160, 100, 90);
+  hq = MeanPressureHeights(*rec, 2);
+  EXPECT_EQ(hq.h, 60);
+  EXPECT_EQ(hq.q, 10);
 }
 
 // --- T: results and plausibility ---
