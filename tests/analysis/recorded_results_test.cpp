@@ -48,6 +48,9 @@ TEST(RecordedResults, NewMeasurementsGiveTheWorkedResults) {
       {"adjustment_outside_the_window.bin", 159, 129, 140, 84, 5, 11, 13, 142},
       // The diastolic window reaches the last beat, whose shape slope is 0.
       {"slope_at_the_last_beat.bin", 201, 150, 167, 101, 5, 23, 25, 71},
+      // The mean pressure reads the cuff at the two troughs themselves (two samples later, as
+      // the systolic and diastolic pressures are read, it would be 163).
+      {"mean_from_the_troughs.bin", 183, 148, 164, 146, 10, 23, 25, 184},
       // No beat from the diastolic one on has its trough between half and all of its peak
       // height: the last beat's heights give the mean.
       {"mean_from_the_last_beat.bin", 117, 82, 94, 80, 10, 20, 22, 145},

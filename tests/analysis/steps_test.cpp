@@ -76,6 +76,17 @@ TEST(Detrend, ShortCurvesAndRecordingsAreLeftAlone) {
   EXPECT_EQ(DetrendRecording(*rec), AnalysisOutcome::Ok);
   EXPECT_EQ(rec->PulseWave[100], 32);
   EXPECT_EQ(rec->PulseWave[299], 299 % 256);
+
+  // The phono channel is detrended too, over its own count.
+  auto both = std::make_unique<MeasurementRecord>();
+  both->SampleCount = 300;
+  both->PhonoCount = 900;
+  for (std::size_t i = 0; i < both->PhonoWave.size(); ++i) both->PhonoWave[i] = static_cast<uint8_t>(i);
+  EXPECT_EQ(DetrendRecording(*both), AnalysisOutcome::Ok);
+  EXPECT_EQ(both->PhonoWave[100], 32);
+  EXPECT_EQ(both->PhonoWave[800], 32);  // its window, 768 .. 831, holds 0 .. 63 again
+  EXPECT_EQ(both->PhonoWave[899], 899 % 256);
+  EXPECT_EQ(both->PhonoWave[900], 900 % 256);
 }
 
 // --- B, C: baseline and detector ---
@@ -147,6 +158,13 @@ TEST(Detector, WaitStartsAtStepZeroAndSearchEndsWithTheSteps) {
   ASSERT_EQ(up.count, 1);
   EXPECT_EQ(up.start[0], 1);
   EXPECT_EQ(up.end[0], 2);
+
+  // The last step allowed is at n - 33: from -32 to 3, 36 steps, and no more.
+  BeatDetector det(View(x, 100));
+  int steps = 0;
+  while (det.Step()) ++steps;
+  EXPECT_EQ(steps, 36);
+  EXPECT_EQ(det.mark(), 4);
 
   // Too short for the warm-up (last step -2): nothing is found, nothing is read out of range.
   std::vector<uint8_t> shortWave(31, 100);
@@ -432,6 +450,12 @@ TEST(RatioPoints, SearchesAndTheirFailures) {
        {50, 52, 70, 90, 100, 90, 70, 50, 40, 30},
        O::Ok,
        {O::Ok, 4, 1, 0, 0, 7, 6}},
+      // Values equal to the thresholds pass: 55 at beat 4, 45 at beat 3, 30 at beat 2 (the
+      // 30 % point is 2 + 1), 60 at beat 8, and 75 at beat 7 (the 75 % point is 7 + 1).
+      {"values at the thresholds",
+       {10, 20, 30, 45, 55, 80, 100, 75, 60, 50, 40},
+       O::Ok,
+       {O::Ok, 6, 4, 3, 3, 8, 8}},
       // A failed 30 % search sets the point to 0, not 0 + 1.
       {"no 30 %", {35, 40, 50, 60, 100, 90, 70, 50, 40, 30}, O::Ok, {O::Ok, 4, 2, 1, 0, 7, 6}},
       {"75 % point at the last beat", {10, 20, 30, 45, 60, 100, 95, 90, 85, 80}, O::LowerLimitTooHigh, {}},
@@ -500,6 +524,11 @@ TEST(SystolicWindow, EndsStartsAndEmptyWindows) {
   w = window({0, -5, -12, -20, -20, -20});
   EXPECT_EQ(w.end, 5);
   EXPECT_EQ(w.start, 3);
+  // Nothing from the 45 % point down to the 30 % point is above thr80 = -24: the window starts
+  // at the 30 % point.
+  w = window({0, -25, -25, -25, -20, -30});
+  EXPECT_EQ(w.end, 5);
+  EXPECT_EQ(w.start, 1);
   // Positive values smallest at the 45 % point: the window is empty.
   w = window({0, 20, 20, 10, 12, 11});
   EXPECT_GT(w.start, w.end);
