@@ -57,6 +57,8 @@ BaselineStats MeasureBaseline(const uint8_t* samples, uint16_t count);
 class BeatDetector {
  public:
   explicit BeatDetector(const PulseView& x) : x_(x), lastStep_(x.Last() - 32) {}
+  // The detector keeps a reference to the view: a temporary one would be gone at the first step.
+  explicit BeatDetector(PulseView&&) = delete;
   bool Step();
   int16_t v() const { return v_; }
   int32_t mark() const { return mark_; }

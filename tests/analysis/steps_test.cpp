@@ -160,7 +160,8 @@ TEST(Detector, WaitStartsAtStepZeroAndSearchEndsWithTheSteps) {
   EXPECT_EQ(up.end[0], 2);
 
   // The last step allowed is at n - 33: from -32 to 3, 36 steps, and no more.
-  BeatDetector det(View(x, 100));
+  const PulseView view = View(x, 100);
+  BeatDetector det(view);
   int steps = 0;
   while (det.Step()) ++steps;
   EXPECT_EQ(steps, 36);
