@@ -50,12 +50,16 @@ std::string FieldText(const uint8_t* buffer, std::size_t capacity) {
 }
 
 // The panel of a dialog, its text and the value now in force after the text of the first line.
-void DrawDialog(Program& p, const TextBlock& block, int16_t valueColumn, const std::string& value) {
+// After a refused entry the empty third line says so: a beep alone is easily missed, and the
+// dialog shown again looks as if nothing had been typed.
+void DrawDialog(Program& p, const TextBlock& block, int16_t valueColumn, const std::string& value,
+                std::string_view refusal) {
   Screen& s = p.screen;
   s.PanelOrigin = kOrigin;
   DrawPanel(s, kOrigin.x, kOrigin.y, 400, 70);
   DrawTextLines(s, block, kTextX, kTextY);
   DrawText(s, value + "&", static_cast<int16_t>(kTextX + 8 * valueColumn), kTextY);
+  if (!refusal.empty()) DrawText(s, refusal, kTextX, static_cast<int16_t>(kTextY + 28));
 }
 
 }  // namespace
@@ -77,10 +81,12 @@ std::optional<CalendarEntry> ParseCalendarEntry(std::string_view text) {
   if (!month || *month > 12 || !Expect(text, i, '-')) return std::nullopt;
   const std::optional<uint16_t> day = ReadNumber(text, i);
   if (!day || *day > 31 || !Expect(text, i, '-')) return std::nullopt;
-  // Two digits of the year always mean 1900 to 1999.
+  // Two digits of the year: 80-99 are 1980-1999 and 00-79 are 2000-2079, the years the clock
+  // takes, so that a date of this century can be set; the year byte (year less 1900) holds both.
   const std::optional<uint16_t> year = ReadNumber(text, i);
-  if (!year || 1900 + *year > 1999) return std::nullopt;
-  return CalendarEntry{static_cast<uint8_t>(*month), static_cast<uint8_t>(*day), static_cast<uint8_t>(*year)};
+  if (!year || *year > 99) return std::nullopt;
+  const auto sinceNineteenHundred = static_cast<uint8_t>(*year >= 80 ? *year : *year + 100);
+  return CalendarEntry{static_cast<uint8_t>(*month), static_cast<uint8_t>(*day), sinceNineteenHundred};
 }
 
 bool SystemAcceptsDate(int year, int month, int day) {
@@ -90,9 +96,10 @@ bool SystemAcceptsDate(int year, int month, int day) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-bool SetClock(Program& p) {
+bool SetClock(Program& p, bool afterRefusal) {
   const platform::DateTime now = p.host.clock().Now();
-  DrawDialog(p, kTimeDialog, 12, TwoDigits(now.hour) + ":" + TwoDigits(now.minute));
+  DrawDialog(p, kTimeDialog, 12, TwoDigits(now.hour) + ":" + TwoDigits(now.minute),
+             afterRefusal ? kTimeRefused : std::string_view());
   std::array<uint8_t, 11> buffer{};
   const EditResult r = EditFieldAllowEmpty(p.screen, kTextX + 8 * 14, kTextY + 14, buffer.data(), 10);
   const std::string text = FieldText(buffer.data(), buffer.size());
@@ -110,11 +117,12 @@ bool SetClock(Program& p) {
   return true;
 }
 
-bool SetCalendar(Program& p) {
+bool SetCalendar(Program& p, bool afterRefusal) {
   const platform::DateTime now = p.host.clock().Now();
   // A year from 2000 on shows its last two digits, as the date box does.
   DrawDialog(p, kDateDialog, 19,
-             TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year - 1900));
+             TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year - 1900),
+             afterRefusal ? kDateRefused : std::string_view());
   std::array<uint8_t, 11> buffer{};
   const EditResult r = EditFieldAllowEmpty(p.screen, kTextX + 8 * 26, kTextY + 14, buffer.data(), 10);
   const std::string text = FieldText(buffer.data(), buffer.size());
@@ -125,9 +133,13 @@ bool SetCalendar(Program& p) {
     return false;
   }
   const int year = 1900 + entry->year;
-  // A date the system refuses (the 30th of February, a year before 1980) stays unset without a
-  // message; it must not become the date of a measurement either.
-  if (!SystemAcceptsDate(year, entry->month, entry->day)) return true;
+  // A day the month does not have (the 30th of February) is refused as a wrong entry is: it is
+  // neither set nor made the date of a measurement, and the user is told and asked again rather
+  // than left believing it was set.
+  if (!SystemAcceptsDate(year, entry->month, entry->day)) {
+    Beep(p.screen);
+    return false;
+  }
   p.host.clock().SetDate(year, entry->month, entry->day);
   if (p.StatusFlags & status::MeasurementUnsaved) {
     p.record.MeasuredAt.month = entry->month;

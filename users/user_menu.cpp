@@ -80,12 +80,12 @@ void Input(Program& p) {
 }
 
 void SetData(Program& p) {
-  while (!SetClock(p)) {
-  }
+  bool refused = false;
+  while (!SetClock(p, refused)) refused = true;
   p.host.Delay(platform::timing::kSetDataPause);
   DrawClock(p.screen, ClockPos);
-  while (!SetCalendar(p)) {
-  }
+  refused = false;
+  while (!SetCalendar(p, refused)) refused = true;
   DrawDate(p.screen, DatePos);
   ClearArea(p.screen, kInputOrigin.x, kInputOrigin.y, kDialogWidth, 112);
 }

@@ -30,6 +30,10 @@ inline constexpr TextBlock kWriteProtectedBox{
 inline constexpr TextBlock kTimeDialog{18, 4, "Sono le ore      &Nuovo orario:    &&\"ESC\" per proseguire&"};
 inline constexpr TextBlock kDateDialog{
     28, 4, "La data attuale e'        &La nuova data (mm-gg-aa):  &&\"ESC\" per proseguire       &"};
+// On the empty third line of the time and date dialogs when they are shown again after a
+// refused entry.
+inline constexpr std::string_view kTimeRefused = "Orario non valido!  Riprova!&";
+inline constexpr std::string_view kDateRefused = "Data non valida!  Riprova!&";
 
 inline constexpr TextBlock kNoUserBox{
     44, 3, "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};

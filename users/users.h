@@ -68,13 +68,14 @@ bool PollListKey(Program& p);
 void ShowUserName(Program& p, std::string_view name);
 
 // The time and date dialogs of Set Data; each returns false when the entry was refused (the
-// caller shows the dialog again).
-bool SetClock(Program& p);
-bool SetCalendar(Program& p);
+// caller shows the dialog again, `afterRefusal` set, and the dialog then says it was refused).
+bool SetClock(Program& p, bool afterRefusal = false);
+bool SetCalendar(Program& p, bool afterRefusal = false);
 
 // The entries the two dialogs accept. Hours "hh:mm" (0-23, 0-59, anything after the minutes
-// ignored); a date "mm-dd-yy" (month at most 12, day at most 31, year 0-99 meaning 1900-1999,
-// anything after the year ignored). Nothing when the text breaks a rule.
+// ignored); a date "mm-dd-yy" (month at most 12, day at most 31, year 80-99 meaning 1980-1999
+// and 00-79 meaning 2000-2079, anything after the year ignored). Nothing when the text breaks a
+// rule.
 struct ClockEntry {
   uint8_t hour;
   uint8_t minute;

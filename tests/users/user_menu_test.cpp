@@ -264,9 +264,20 @@ TEST(SetData, EntriesAndTheirLimits) {
               {"12-31-100", false}, {"12/31/91", false}, {"03-05-91 x", true}, {"3-5", false}};
   for (const Case& c : clock) EXPECT_EQ(ParseClockEntry(c.text).has_value(), c.ok) << c.text;
   for (const Case& c : date) EXPECT_EQ(ParseCalendarEntry(c.text).has_value(), c.ok) << c.text;
-  EXPECT_EQ(ParseCalendarEntry("03-05-91")->year, 91);
+  // Two digits of the year: 80-99 are the 1980s and 1990s, 00-79 this century; the entry keeps
+  // the year less 1900.
+  struct Year {
+    const char* text;
+    int sinceNineteenHundred;
+  } years[] = {{"03-05-91", 91}, {"1-1-80", 80},    {"12-31-99", 99}, {"1-1-00", 100},
+               {"6-15-26", 126}, {"12-31-79", 179}, {"1-1-0079", 179}};
+  for (const Year& y : years) {
+    ASSERT_TRUE(ParseCalendarEntry(y.text).has_value()) << y.text;
+    EXPECT_EQ(ParseCalendarEntry(y.text)->year, y.sinceNineteenHundred) << y.text;
+  }
   EXPECT_FALSE(SystemAcceptsDate(1991, 2, 29));
   EXPECT_TRUE(SystemAcceptsDate(1992, 2, 29));
+  EXPECT_TRUE(SystemAcceptsDate(2000, 2, 29));
   EXPECT_FALSE(SystemAcceptsDate(1975, 1, 1));
 }
 
@@ -303,19 +314,76 @@ TEST(SetData, SetsTheProgramClockAndTheUnsavedMeasurement) {
   }
 }
 
-TEST(SetData, EmptyEntriesAndRefusedDatesChangeNothing) {
-  // Enter on the empty time field, then a date the system refuses (the 30th of February).
-  UsersRig rig("key S\nkey Enter\ntype 02-30-91\nkey Enter\nkey Esc\n");
+TEST(SetData, ADateOfThisCenturyIsSet) {
+  UsersRig rig("key S\nkey Enter\ntype 06-15-26\nkey Enter\nkey Esc\n");
+  Program& p = rig.p();
+  p.StatusFlags = status::MeasurementValid | status::MeasurementUnsaved;
+  p.record.MeasuredAt = TimeStamp{91, 3, 5, 10, 0};
+  ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
+  EXPECT_EQ(rig.host->beepCount(), 0u);
+  const platform::DateTime now = rig.host->clock().Now();
+  EXPECT_EQ(now.year, 2026);
+  EXPECT_EQ(now.month, 6);
+  EXPECT_EQ(now.day, 15);
+  EXPECT_EQ(p.record.MeasuredAt.year, 126);
+  EXPECT_EQ(p.record.MeasuredAt.month, 6);
+  EXPECT_EQ(p.record.MeasuredAt.day, 15);
+}
+
+TEST(SetData, EmptyEntriesChangeNothingAndARefusedDayIsAskedAgain) {
+  // Enter on the empty time field, then a day the month does not have (the 30th of February),
+  // which is refused with a beep and asked again; Esc then leaves the date as it was.
+  UsersRig rig("key S\nkey Enter\ntype 02-30-91\nkey Enter\nkey Esc\nkey Esc\n");
   Program& p = rig.p();
   p.StatusFlags = status::MeasurementUnsaved;
   p.record.MeasuredAt = TimeStamp{91, 3, 5, 10, 0};
   ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
-  EXPECT_EQ(rig.host->beepCount(), 0u);
+  EXPECT_EQ(rig.host->beepCount(), 1u);
   const platform::DateTime now = rig.host->clock().Now();
   EXPECT_EQ(now.month, 3);
   EXPECT_EQ(now.day, 5);
   EXPECT_EQ(p.record.MeasuredAt.month, 3);
   EXPECT_EQ(p.record.MeasuredAt.day, 5);
+}
+
+TEST(SetData, ARefusedEntryIsToldOnTheDialogShownAgain) {
+  // The script ends while the dialog waits again after the refusal: its third line, empty in
+  // the first showing, holds the message.
+  struct Case {
+    const char* keys;
+    const char* message;
+  } cases[] = {
+      {"key S\ntype 24:00\nkey Enter\n", "Orario non valido!  Riprova!&"},
+      {"key S\nkey Enter\ntype 13-01-91\nkey Enter\n", "Data non valida!  Riprova!&"},
+      {"key S\nkey Enter\ntype 02-30-91\nkey Enter\n", "Data non valida!  Riprova!&"},
+  };
+  constexpr int kLineX = 166;
+  constexpr int kLineY = 112;
+  for (const Case& c : cases) {
+    UsersRig rig(c.keys);
+    ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::ScriptEnded) << c.keys;
+    // The same line drawn on a fresh panel, for comparison.
+    UsersRig expected;
+    DrawPanel(expected.p().screen, 150, 70, 400, 70);
+    DrawText(expected.p().screen, c.message, kLineX, kLineY);
+    bool lit = false;
+    bool same = true;
+    for (int y = kLineY; y < kLineY + 14; ++y) {
+      for (int x = kLineX; x < kLineX + 8 * 30; ++x) {
+        lit = lit || rig.host->screen().at(x, y) == 15;
+        same = same && rig.host->screen().at(x, y) == expected.host->screen().at(x, y);
+      }
+    }
+    EXPECT_TRUE(lit) << c.keys;
+    EXPECT_TRUE(same) << c.keys;
+  }
+  // Before any refusal the line is empty.
+  UsersRig first("key S\n");
+  ASSERT_EQ(first.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::ScriptEnded);
+  for (int y = kLineY; y < kLineY + 14; ++y) {
+    for (int x = kLineX; x < kLineX + 8 * 30; ++x)
+      EXPECT_NE(first.host->screen().at(x, y), 15) << x << "," << y;
+  }
 }
 
 TEST(UserState, RangeIsSavedIntoTheCurrentUserOrTheHeader) {
