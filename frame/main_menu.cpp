@@ -79,14 +79,23 @@ QuitAnswer AskQuit(Program& p) {
     if ((p.StatusFlags & status::MeasurementUnsaved) == 0) return QuitAnswer::Quit;
     p.host.ClearCloseRequest();
   }
+  // With a measurement not saved yet the prompt says so, and "A" keeps it: another user may be
+  // the one it belongs to, and choosing that user asks what becomes of it.
+  const uint8_t unsaved = p.StatusFlags & status::MeasurementUnsaved;
+  const TextBlock& prompt = unsaved ? kQuitPromptUnsaved : kQuitPrompt;
   Screen& s = p.screen;
   s.PanelOrigin = kQuitPromptOrigin;
-  SaveMessageBoxArea(s, kQuitPromptLines, kQuitPromptWidth);
-  ShowMessageBox(s, kQuitPrompt, kQuitPromptLines, kQuitPromptWidth);
+  SaveMessageBoxArea(s, prompt.lines, kQuitPromptWidth);
+  ShowMessageBox(s, prompt, prompt.lines, kQuitPromptWidth);
   const uint8_t answer = static_cast<uint8_t>(p.host.WaitKey().code | 0x20);
   if (answer == 's') return QuitAnswer::Quit;  // the program ends on this screen
-  if (answer == 'a') ResetUserSelection(p);
-  RestoreMessageBoxArea(s, kQuitPromptLines, kQuitPromptWidth);
+  if (answer == 'a') {
+    const auto held = static_cast<uint8_t>(
+        unsaved ? p.StatusFlags & (status::MeasurementValid | status::MeasurementUnsaved) : 0);
+    ResetUserSelection(p);
+    p.StatusFlags |= held;
+  }
+  RestoreMessageBoxArea(s, prompt.lines, kQuitPromptWidth);
   return QuitAnswer::Stay;
 }
 

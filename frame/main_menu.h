@@ -24,6 +24,11 @@ inline constexpr int16_t kTitleTextX = 200;
 
 inline constexpr TextBlock kQuitPrompt{
     39, 2, "Confermi l'uscita dal programma? (S/N) &Premi \"A\" per un altro utente&"};
+// The prompt while the measurement in memory is not saved yet: the same question under a line
+// that says so, since S then ends the program without it.
+inline constexpr TextBlock kQuitPromptUnsaved{39, 3,
+                                              "Attenzione! Misura non salvata.&Confermi l'uscita dal "
+                                              "programma? (S/N) &Premi \"A\" per un altro utente&"};
 inline constexpr uint16_t kQuitPromptLines = 2;
 inline constexpr uint16_t kQuitPromptWidth = 39;
 inline constexpr Point kQuitPromptOrigin{190, 100};
@@ -56,9 +61,10 @@ int PlayTitleAnimation(Program& p);
 void ApplyHotKey(Program& p);
 
 enum class QuitAnswer { Quit, Stay };
-// The quit prompt: S quits; A drops the user selection and, like any other key, goes back to the
-// menu with the screen restored. A closed window quits at once unless a measurement is unsaved,
-// in which case the prompt asks first.
+// The quit prompt: S quits; A drops the user selection (an unsaved measurement stays, for the
+// user chosen next) and, like any other key, goes back to the menu with the screen restored. A
+// closed window quits at once unless a measurement is unsaved, in which case the prompt asks
+// first, saying that it is unsaved.
 QuitAnswer AskQuit(Program& p);
 
 }  // namespace tvx

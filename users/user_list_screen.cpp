@@ -117,13 +117,14 @@ bool PollListKey(Program& p) {
   return true;
 }
 
-void UserListScreen(Program& p) {
+bool UserListScreen(Program& p) {
   OpenUserList(p);
   p.users.WrongCodeCount = 0;
   platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
   ListView v{list, p.users.UserCount};
   MenuInput& m = p.menu;
   m.enter = m.escape = m.left = m.right = false;
+  bool chosen = false;
   if (v.count != 0) {
     DrawPage(p, v);
     for (;;) {
@@ -144,7 +145,8 @@ void UserListScreen(Program& p) {
       } else if (m.enter) {
         m.enter = false;
         const auto n = static_cast<uint16_t>(v.first() + v.row - 1);
-        if (ConfirmByCode(p, v, n)) break;
+        chosen = ConfirmByCode(p, v, n);
+        if (chosen) break;
         p.screen.PanelOrigin = kListOrigin;
       } else if (m.left) {
         m.left = false;
@@ -166,6 +168,7 @@ void UserListScreen(Program& p) {
   WriteHeaderWords(list, p.users.CurrentUserNumber, p.users.UserCount);
   list.Close();
   ClearArea(p.screen, kListOrigin.x, kListOrigin.y, kListWidth + 1, kListHeight + 1);
+  return chosen;
 }
 
 }  // namespace tvx

@@ -62,7 +62,29 @@ void DrawHint(Program& p) { DrawText(p.screen, kHintLine, kHintPos.x, kHintPos.y
 
 void ClearHint(Program& p) { ClearArea(p.screen, kHintPos.x, kHintPos.y, TextWidth(kHintLine), 14); }
 
+// Choosing a user leaves no measurement current, so a measurement taken before the patient was
+// chosen (Salva refuses it without a user) would be lost by the very selection it waits for.
+// Before Input or Lista can choose a user, a measurement not saved yet is the user's to decide:
+// N drops it as a selection always did, Esc goes back to the sub-menu, any other key keeps it
+// for the user then chosen (Salva still asks whether the user is the right one). Returns the
+// status bits a selection keeps, nothing when the user went back.
+std::optional<uint8_t> AskAboutHeldMeasurement(Program& p) {
+  constexpr uint8_t kHeld = status::MeasurementValid | status::MeasurementUnsaved;
+  if ((p.StatusFlags & status::MeasurementUnsaved) == 0) return uint8_t{0};
+  Screen& s = p.screen;
+  s.PanelOrigin = kMessageOrigin;
+  SaveMessageBoxArea(s, kHeldMeasurementBox.lines, kHeldMeasurementBox.width);
+  ShowMessageBox(s, kHeldMeasurementBox, kHeldMeasurementBox.lines, kHeldMeasurementBox.width);
+  const platform::Key key = p.host.WaitKey();
+  RestoreMessageBoxArea(s, kHeldMeasurementBox.lines, kHeldMeasurementBox.width);
+  if (key.scan == platform::scan::kEsc) return std::nullopt;
+  if (key.code == 'N' || key.code == 'n') return uint8_t{0};
+  return static_cast<uint8_t>(p.StatusFlags & kHeld);
+}
+
 void Input(Program& p) {
+  const std::optional<uint8_t> kept = AskAboutHeldMeasurement(p);
+  if (!kept) return;
   p.users.StorageFlags &= static_cast<uint8_t>(~storage::UserLimitReached);
   std::optional<std::string> code;
   for (;;) {
@@ -72,11 +94,20 @@ void Input(Program& p) {
     Beep(p.screen);
   }
   const FindOrAddResult result = FindOrAddUser(p, *code);
+  if (result.outcome == FindOrAddOutcome::Selected) p.StatusFlags |= *kept;
   if (result.outcome == FindOrAddOutcome::LimitReached) {
     ShowBoxAndWait(p, kMessageOrigin, kUserLimitBox, 6, 45);
   }
   // The directory dialog stays up until here; the sub-menu comes back over a clean area.
   ClearArea(p.screen, kInputOrigin.x, kInputOrigin.y, kDialogWidth + 1, kDirectoryDialogHeight + 1);
+}
+
+void Lista(Program& p) {
+  // An empty list is left at once: nothing to ask about.
+  OpenUserList(p);
+  const std::optional<uint8_t> kept = p.users.UserCount == 0 ? uint8_t{0} : AskAboutHeldMeasurement(p);
+  if (!kept) return;
+  if (UserListScreen(p)) p.StatusFlags |= *kept;
 }
 
 void SetData(Program& p) {
@@ -141,7 +172,7 @@ void RunUserMenu(Program& p) {
         Input(p);
         break;
       case 1:
-        UserListScreen(p);
+        Lista(p);
         break;
       default:
         SetData(p);

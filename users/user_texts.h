@@ -35,6 +35,11 @@ inline constexpr TextBlock kDateDialog{
 inline constexpr std::string_view kTimeRefused = "Orario non valido!  Riprova!&";
 inline constexpr std::string_view kDateRefused = "Data non valida!  Riprova!&";
 
+// Asked before a user is chosen while the measurement in memory is not saved yet (a selection
+// would otherwise drop it).
+inline constexpr TextBlock kHeldMeasurementBox{
+    39, 3, "Attenzione! Misura non salvata.&La vuoi tenere per l'utente che&sceglierai ? (S/N)&"};
+
 inline constexpr TextBlock kNoUserBox{
     44, 3, "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};
 inline constexpr TextBlock kAlreadySavedBox{

@@ -58,8 +58,8 @@ std::optional<std::string> AskCode(Program& p, const TextBlock& block, Point ori
 // Shows the entry's directory and lets the user change it (the drive of a new one must be ready).
 void DirectoryDialog(Program& p, UserEntry& entry);
 
-// The paged user list with the selection by access code.
-void UserListScreen(Program& p);
+// The paged user list with the selection by access code; true when a user was chosen.
+bool UserListScreen(Program& p);
 
 // Non-blocking key read of the user list and the clinical table; true when a key was taken.
 bool PollListKey(Program& p);

@@ -195,6 +195,32 @@ TEST(QuitPrompt, AnswerADropsTheUserSelectionAndRestoresTheScreen) {
   EXPECT_TRUE(testing::SameArea(rig.host->screen(), expected.host->screen(), 0, 0, 639, 479));
 }
 
+TEST(QuitPrompt, AnUnsavedMeasurementIsNamedAndSurvivesAnswerA) {
+  constexpr uint8_t kHeld = status::MeasurementValid | status::MeasurementUnsaved;
+  // The script ends while the prompt waits: a line above the question says what S would lose.
+  MenuRig rig("");
+  rig.p().StatusFlags = kHeld;
+  ASSERT_EQ(rig.Run([](Program& q) { AskQuit(q); }), MenuRig::End::ScriptEnded);
+  MenuRig expected("");
+  Screen& e = expected.p().screen;
+  DrawPanel(e, 190, 100, (39 + 4) * 8, 4 * 14);
+  DrawText(e, "Attenzione! Misura non salvata.&", 206, 107);
+  DrawText(e, "Confermi l'uscita dal programma? (S/N) &", 206, 121);
+  DrawText(e, "Premi \"A\" per un altro utente&", 206, 135);
+  EXPECT_TRUE(testing::SameArea(rig.host->screen(), expected.host->screen(), 190, 100, 343, 55));
+
+  // "A" drops the user but not the measurement, which waits for the next user chosen.
+  MenuRig a("key A\n");
+  Program& p = a.p();
+  p.StatusFlags = kHeld;
+  p.users.CurrentUserNumber = 2;
+  QuitAnswer answer = QuitAnswer::Quit;
+  ASSERT_EQ(a.Run([&](Program& q) { answer = AskQuit(q); }), MenuRig::End::Returned);
+  EXPECT_EQ(answer, QuitAnswer::Stay);
+  EXPECT_EQ(p.StatusFlags, status::NoUserSelected | kHeld);
+  EXPECT_EQ(p.users.CurrentUserNumber, 0);
+}
+
 TEST(QuitPrompt, ClosingTheWindowQuitsUnlessTheMeasurementIsUnsaved) {
   {
     MenuRig rig("");

@@ -19,8 +19,9 @@ std::string InputKeys(const std::string& code, const std::string& name = "") {
 }
 
 TEST(UserInput, AddsUsersWithChainsAndSelectsByCode) {
-  UsersRig rig(InputKeys("rossi", "Mario Rossi") + InputKeys("R2", "Anna Riva") + InputKeys("ROSSI") +
-               "key Esc\n");
+  // The first Input asks about the unsaved measurement: N drops it.
+  UsersRig rig("key I\nkey N\n" + InputKeys("rossi", "Mario Rossi").substr(6) + InputKeys("R2", "Anna Riva") +
+               InputKeys("ROSSI") + "key Esc\n");
   Program& p = rig.p();
   p.StatusFlags = status::NoUserSelected | status::MeasurementValid | status::MeasurementUnsaved;
   ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
@@ -252,6 +253,75 @@ TEST(UserList, EmptyListIsLeftAtOnce) {
   ASSERT_EQ(b.size(), 80u);
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(b[2], 0);
+}
+
+TEST(HeldMeasurement, AskedBeforeAUserIsChosenAndKeptUnlessDropped) {
+  // A measurement taken before the patient was chosen: S (or any key but N and Esc) keeps it
+  // for the user then chosen, N drops it, Esc goes back without choosing anyone.
+  constexpr uint8_t kHeld = status::MeasurementValid | status::MeasurementUnsaved;
+  const std::string input = "type A1\nkey Enter\nkey S\nkey N\n";
+  const std::string list = "key Enter\ntype A1\nkey Enter\nkey S\n";
+  struct Case {
+    const char* what;
+    std::string keys;
+    uint8_t flags;
+    uint16_t current;
+  } cases[] = {
+      {"Input, kept", "key I\nkey S\n" + input, kHeld, 1},
+      {"Input, kept by Enter", "key I\nkey Enter\n" + input, kHeld, 1},
+      {"Input, dropped", "key I\nkey n\n" + input, 0, 1},
+      {"Input, back", "key I\nkey Esc\n", status::NoUserSelected | kHeld, 0},
+      {"Input, kept but the code cancelled", "key I\nkey S\nkey Esc\n", status::NoUserSelected | kHeld, 0},
+      {"Lista, kept", "key L\nkey S\n" + list, kHeld, 1},
+      {"Lista, dropped", "key L\nkey N\n" + list, 0, 1},
+      {"Lista, back", "key L\nkey Esc\n", status::NoUserSelected | kHeld, 0},
+      {"Lista, kept but the list left", "key L\nkey S\nkey Esc\n", status::NoUserSelected | kHeld, 0},
+  };
+  for (const Case& c : cases) {
+    UsersRig rig(c.keys + "key Esc\n");
+    rig.WriteUsers({"A1"});
+    const std::vector<uint8_t> before = rig.list();
+    Program& p = rig.p();
+    p.StatusFlags = status::NoUserSelected | kHeld;
+    p.record.Systolic = 131;
+    ASSERT_EQ(rig.Run([](Program& q) {
+      OpenUserList(q);
+      RunUserMenu(q);
+    }),
+              UsersRig::End::Returned)
+        << c.what;
+    EXPECT_EQ(p.StatusFlags, c.flags) << c.what;
+    EXPECT_EQ(p.users.CurrentUserNumber, c.current) << c.what;
+    EXPECT_EQ(p.record.Systolic, 131) << c.what;
+    if (c.current == 0) {
+      EXPECT_EQ(rig.list(), before) << c.what;
+    }
+  }
+  // Without an unsaved measurement nothing is asked: the code is typed at once.
+  UsersRig saved("key I\n" + input + "key Esc\n");
+  saved.WriteUsers({"A1"});
+  saved.p().StatusFlags = status::MeasurementValid;
+  ASSERT_EQ(saved.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
+  EXPECT_EQ(saved.p().users.CurrentUserNumber, 1);
+  EXPECT_EQ(saved.p().StatusFlags, 0);
+}
+
+TEST(HeldMeasurement, TheQuestionSaysWhatIsAtStake) {
+  // The script ends while the question waits; its box holds these three lines.
+  UsersRig rig("key I\n");
+  rig.p().StatusFlags = status::NoUserSelected | status::MeasurementValid | status::MeasurementUnsaved;
+  ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::ScriptEnded);
+  UsersRig expected;
+  Screen& e = expected.p().screen;
+  DrawPanel(e, 190, 100, (39 + 4) * 8, 4 * 14);
+  DrawText(e, "Attenzione! Misura non salvata.&", 206, 107);
+  DrawText(e, "La vuoi tenere per l'utente che&", 206, 121);
+  DrawText(e, "sceglierai ? (S/N)&", 206, 135);
+  for (int y = 100; y < 156; ++y) {
+    for (int x = 190; x < 190 + 344; ++x) {
+      ASSERT_EQ(rig.host->screen().at(x, y), expected.host->screen().at(x, y)) << x << "," << y;
+    }
+  }
 }
 
 TEST(SetData, EntriesAndTheirLimits) {
