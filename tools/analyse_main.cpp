@@ -12,11 +12,13 @@
 
 #include "analysis/analysis.h"
 #include "analysis/arithmetic.h"
+#include "tools/tool_usage.h"
 #include "users/measurement_file.h"
 
 namespace {
 
 constexpr int kUnreadable = 2;
+constexpr int kUsage = 2;  // a wrong command line
 
 // Positions are 16-bit words; a foot in the virtual samples before the recording is -1.
 nlohmann::json Positions(const auto& list, uint16_t count) {
@@ -42,7 +44,9 @@ int main(int argc, char** argv) try {
                "run the order of a new measurement (detrend, analyse, compute); without it the "
                "order of a recalled one (analyse, compute)");
   app.add_option("FILE", path, "the measurement file")->required();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-analyse", kUsage)) {
+    return *status;
+  }
 
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/tool_usage.h"
 #include "unit/settings.h"
 #include "unit/unit_device.h"
 
@@ -119,7 +120,7 @@ int RunUnit(int argc, char** argv) {
   app.add_option("--link", link, "also make PATH a symbolic link to the pty");
   for (int i = 0; i < 8; ++i) app.add_option(std::string("--") + keys[i], values[i], help[i]);
   app.add_flag("--stress", stress, "send frames back to back as fast as the pty takes them");
-  CLI11_PARSE(app, argc, argv);
+  if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-unit", 2)) return *status;
 
   tvx::unit::UnitSettings settings;
   std::string error;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,23 @@ TEST_F(AnalyseTool, UnreadableFilesExitWithStatus2AndSayWhy) {
     EXPECT_TRUE(run.out.empty()) << c.args;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
+}
+
+TEST_F(AnalyseTool, UsageErrorsExitWithStatus2AndOneLine) {
+  const std::string file =
+      "'" + Write("ok.01", SerialiseMeasurementFile(*testing::MakeRecording({}))).string() + "'";
+  // No file, an unknown option, a second file, a value given to the flag.
+  for (const std::string& args :
+       {std::string(), "--bogus " + file, file + " " + file, "--detrend=maybe " + file}) {
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_TRUE(run.out.empty()) << args;
+    EXPECT_EQ(run.err.rfind("tensiovex-analyse: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  const ToolRun help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--detrend"), std::string::npos);
 }
 
 }  // namespace
