@@ -1,6 +1,7 @@
 #include "measure/serial_factory.h"
 
 #include "platform/host_options.h"
+#include "unit/patient_model.h"
 #include "unit/settings.h"
 #include "unit/simulated_port.h"
 
@@ -15,6 +16,11 @@ std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::string& where, p
       *error = "sim: " + *error;
       return nullptr;
     }
+    // The start of the program's clock picks the run's first seed: a new one for every run on
+    // the real clock, the same one for every run of a headless script with a given --clock.
+    const uint64_t start =
+        static_cast<uint64_t>(platform::SecondsFromCivil(clock.Now())) ^ (clock.Micros() << 20);
+    unit::ChooseRunSeed(settings, static_cast<uint32_t>(unit::Random(start).Next()));
     return std::make_unique<unit::SimulatedUnitPort>(settings, clock);
   }
   return platform::MakeDeviceSerialPort(where, clock);

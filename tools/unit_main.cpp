@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tools/tool_usage.h"
+#include "unit/patient_model.h"
 #include "unit/settings.h"
 #include "unit/unit_device.h"
 
@@ -107,14 +108,15 @@ int RunUnit(int argc, char** argv) {
   std::string link;
   std::string values[8];
   const char* keys[8] = {"sys", "dia", "hr", "seed", "peak", "rate", "zero", "fault"};
-  const char* help[8] = {"systolic pressure, mmHg (default 120)",
-                         "diastolic pressure, mmHg (default 80)",
-                         "heart rate, beats per minute (default 72)",
-                         "seed of the patient's variations (default 1)",
-                         "pressure the user pumps to, mmHg (default 220)",
-                         "let-down rate, mmHg per second (default 3)",
-                         "raw pressure count with the cuff open to air (default 4)",
-                         "none, timeout, status, stall, garbage or unplug@SECONDS (default none)"};
+  const char* help[8] = {
+      "systolic pressure, mmHg (default 120)",
+      "diastolic pressure, mmHg (default 80)",
+      "heart rate, beats per minute (default 72)",
+      "seed of the patient's variations (default: a new one each run, the next one each measurement)",
+      "pressure the user pumps to, mmHg (default 220)",
+      "let-down rate, mmHg per second (default 3)",
+      "raw pressure count with the cuff open to air (default 4)",
+      "none, timeout, status, stall, garbage or unplug@SECONDS (default none)"};
   bool stress = false;
   app.add_flag("--pty", pty, "serve on a new pty (printed as \"PTY /dev/pts/N\")")->required();
   app.add_option("--link", link, "also make PATH a symbolic link to the pty");
@@ -135,6 +137,9 @@ int RunUnit(int argc, char** argv) {
     return 2;
   }
   settings.stress = stress;
+  // Without --seed every run measures a new patient: the first seed comes from the time.
+  const auto wall = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  tvx::unit::ChooseRunSeed(settings, static_cast<uint32_t>(tvx::unit::Random(wall).Next()));
 
   Pty line;
   if (!OpenPty(&line, &error) || (!link.empty() && !MakeLink(link, line.name, &error))) {

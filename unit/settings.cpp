@@ -53,6 +53,7 @@ bool SetUnitSetting(UnitSettings& s, std::string_view key, std::string_view valu
     if (!ParseInt(value, 0, UINT32_MAX, &n))
       return Fail(error, Bad(key, value, "a whole number, 0 to 4294967295"));
     s.seed = static_cast<uint32_t>(n);
+    s.seedGiven = true;
   } else if (key == "peak") {
     if (!ParseInt(value, 10, 300, &n)) return Fail(error, Bad(key, value, "mmHg, 10 to 300"));
     s.peak = static_cast<int>(n);
@@ -109,6 +110,12 @@ bool CheckUnitSettings(const UnitSettings& s, std::string* error) {
     return false;
   }
   return true;
+}
+
+void ChooseRunSeed(UnitSettings& s, uint32_t runSeed) {
+  if (s.seedGiven) return;
+  s.seed = runSeed;
+  s.nextSeedEachStart = true;
 }
 
 }  // namespace tvx::unit

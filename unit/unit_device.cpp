@@ -52,7 +52,13 @@ void UnitDevice::StartStream(uint64_t now) {
   streaming_ = true;
   streamStart_ = now + kFirstFrameLatency;
   frameNo_ = 0;
-  model_.emplace(s_, streams_, peakFor());
+  if (s_.nextSeedEachStart) {
+    UnitSettings next = s_;
+    next.seed = s_.seed + streams_;  // wraps round, as any seed may
+    model_.emplace(next, 0, peakFor());
+  } else {
+    model_.emplace(s_, streams_, peakFor());
+  }
   ++streams_;
   if (s_.fault == Fault::Unplug && !unplugAt_) {
     unplugAt_ = now + static_cast<uint64_t>(s_.unplugAfter * 1e6);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "unit/protocol.h"
@@ -114,6 +115,50 @@ TEST(UnitDevice, StreamsFortyEightFramesASecondUntilTheStopCommand) {
   b.Run(2 * kSecond);
   EXPECT_EQ(b.unit.framesSent(), stopped);
   EXPECT_FALSE(b.unit.streaming());
+}
+
+// The first two seconds of each of `starts` measurements of one run.
+std::vector<std::vector<uint8_t>> Streams(const UnitSettings& s, int starts) {
+  Bench b(s);
+  std::vector<std::vector<uint8_t>> out;
+  for (int k = 0; k < starts; ++k) {
+    b.Handshake();
+    b.Run(10 * kMs);
+    b.Take();
+    b.Send({protocol::kStartStreaming});
+    b.Run(2 * kSecond);
+    out.push_back(b.Take());
+    b.Send({protocol::kStopStreaming, protocol::kStopSuffix});
+    b.Run(100 * kMs);
+    b.Take();
+  }
+  return out;
+}
+
+TEST(UnitDevice, WithoutAGivenSeedEachMeasurementTakesTheNextSeed) {
+  UnitSettings free;
+  ChooseRunSeed(free, 41);
+  const auto run = Streams(free, 3);
+  EXPECT_NE(run[0], run[1]);
+  EXPECT_NE(run[1], run[2]);
+  // Measurement k of such a run is the first measurement of seed 41 + k.
+  for (uint32_t k = 0; k < 3; ++k) {
+    UnitSettings given;
+    std::string error;
+    ASSERT_TRUE(SetUnitSetting(given, "seed", std::to_string(41 + k), &error));
+    ChooseRunSeed(given, 7);  // a given seed is kept
+    EXPECT_EQ(Streams(given, 1)[0], run[k]) << k;
+  }
+  // Another run seed, another patient.
+  UnitSettings other;
+  ChooseRunSeed(other, 1041);
+  EXPECT_NE(Streams(other, 1)[0], run[0]);
+  // A given seed repeats every measurement of its runs, the first and the later ones alike.
+  UnitSettings given;
+  std::string error;
+  ASSERT_TRUE(SetUnitSetting(given, "seed", "5", &error));
+  ChooseRunSeed(given, 99);
+  EXPECT_EQ(Streams(given, 2), Streams(given, 2));
 }
 
 TEST(UnitDevice, StopsStreamingWhenThePcFallsSilent) {
