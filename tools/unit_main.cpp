@@ -108,15 +108,14 @@ int RunUnit(int argc, char** argv) {
   std::string link;
   std::string values[8];
   const char* keys[8] = {"sys", "dia", "hr", "seed", "peak", "rate", "zero", "fault"};
-  const char* help[8] = {
-      "systolic pressure, mmHg (default 120)",
-      "diastolic pressure, mmHg (default 80)",
-      "heart rate, beats per minute (default 72)",
-      "seed of the patient's variations (default: a new one each run, the next one each measurement)",
-      "pressure the user pumps to, mmHg (default 220)",
-      "let-down rate, mmHg per second (default 3)",
-      "raw pressure count with the cuff open to air (default 4)",
-      "none, timeout, status, stall, garbage or unplug@SECONDS (default none)"};
+  const char* help[8] = {"systolic pressure, mmHg (default 120)",
+                         "diastolic pressure, mmHg (default 80)",
+                         "heart rate, beats per minute (default 72)",
+                         "seed of the patient's variations (default: from the time, +1 each start)",
+                         "pressure the user pumps to, mmHg (default 220)",
+                         "let-down rate, mmHg per second (default 3)",
+                         "raw pressure count with the cuff open to air (default 4)",
+                         "none, timeout, status, stall, garbage or unplug@SECONDS (default none)"};
   bool stress = false;
   app.add_flag("--pty", pty, "serve on a new pty (printed as \"PTY /dev/pts/N\")")->required();
   app.add_option("--link", link, "also make PATH a symbolic link to the pty");
