@@ -25,8 +25,9 @@ workdir: build
 	@[ -f $(WORKDIR)/Measure.cfg ] || printf '411\004' > $(WORKDIR)/Measure.cfg
 	@[ ! -f data/PATIENT.TAB ] || [ -f $(WORKDIR)/PATIENT.TAB ] || cp data/PATIENT.TAB $(WORKDIR)/
 
+# Both serial ports are the simulated unit, so a measurement works whichever port setup chose.
 run: workdir
-	cd $(WORKDIR) && ../$(RUN_BUILD)/measure --com1 sim
+	cd $(WORKDIR) && ../$(RUN_BUILD)/measure --com1 sim --com2 sim
 
 test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_WERROR=ON -DTVX_SANITIZE=ON
