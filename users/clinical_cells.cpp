@@ -6,8 +6,10 @@ namespace tvx {
 namespace {
 
 constexpr uint16_t kPage1Rows[] = {2, 4, 6, 8, 10, 12, 14, 16, 18};
-constexpr TableCell kPage1Cells[] = {{60, 8, 9},   {12, 12, 11}, {31, 12, 4}, {43, 12, 7},
-                                     {58, 12, 11}, {22, 16, 47}, {22, 18, 47}};
+// The date the table was filled in ("Compilata il") has a cell of its own, first on the page
+// as it stands first on it; the other cells are where they always were.
+constexpr TableCell kPage1Cells[] = {{20, 6, 10}, {60, 8, 9},   {12, 12, 11}, {31, 12, 4},
+                                     {43, 12, 7}, {58, 12, 11}, {22, 16, 47}, {22, 18, 47}};
 
 constexpr uint16_t kPage2Rows[] = {22, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr auto kPage2Cells = [] {

@@ -43,13 +43,45 @@ TEST(ClinicalTemplate, LeavesEveryCellBlank) {
   EXPECT_EQ(ClinicalPageAt(1).cells.size(), 45u);
 }
 
+TEST(ClinicalTemplate, NoValueIsGluedToItsLabelAndTheDateAndTimeHaveTheirSeparators) {
+  const ClinicalBytes t = Template();
+  // Every cell the user edits, the name and the posted values: a blank on either side, or the
+  // stroke between the two readings of a home measurement.
+  std::vector<TableCell> cells{kNameCell,   {25, 47, 3}, {31, 47, 4}, {47, 47, 3}, {53, 47, 4}, {25, 48, 3},
+                               {31, 48, 4}, {47, 48, 3}, {53, 48, 4}, {62, 46, 9}, {62, 47, 9}};
+  for (int p = 0; p < kClinicalPageCount; ++p) {
+    for (const TableCell& c : ClinicalPageAt(p).cells) cells.push_back(c);
+  }
+  for (const TableCell& c : cells) {
+    const char before = static_cast<char>(t[c.offset() - 1]);
+    const char after = static_cast<char>(t[c.offset() + c.width]);
+    EXPECT_TRUE(before == ' ' || before == '/') << c.column << "," << c.row << " after '" << before << "'";
+    EXPECT_TRUE(after == ' ' || after == '/') << c.column << "," << c.row << " before '" << after << "'";
+  }
+  // "Compilata il" (row 6) has a cell, the first of page 1.
+  EXPECT_EQ(Cell(t, 6, 6, 12), "Compilata il");
+  const TableCell first = ClinicalPageAt(0).cells[0];
+  EXPECT_EQ(first.row, 6);
+  EXPECT_GT(first.column, 6 + 12);
+  // The posted date and time read as a date and a time; the digits' places stay blank.
+  EXPECT_EQ(Cell(t, 62, 46, 9), "  /  /   ");
+  EXPECT_EQ(Cell(t, 62, 47, 9), "  :      ");
+  // Rows of 74 bytes, each ended by CR LF, the last cut short.
+  for (size_t end = kClinicalRowBytes; end <= kClinicalTableSize; end += kClinicalRowBytes) {
+    EXPECT_EQ(t[end - 2], '\r') << end;
+    EXPECT_EQ(t[end - 1], '\n') << end;
+  }
+  EXPECT_EQ(t[kClinicalTableSize - 2], '\r');
+  EXPECT_EQ(t[kClinicalTableSize - 1], '\n');
+}
+
 TEST(ClinicalTable, FirstSaveWritesValuesAndTheSecondTheirChanges) {
   ClinicalBytes t = Template();
   PostResults(t, Results(120, 95, 80, 72));
   EXPECT_EQ(Cell(t, 25, 47, 3), "120");
   EXPECT_EQ(Cell(t, 31, 47, 4), "    ");  // no previous value, no change entry
-  EXPECT_EQ(Cell(t, 62, 46, 9), "03 05 91 ");
-  EXPECT_EQ(Cell(t, 62, 47, 9), "09 07    ");
+  EXPECT_EQ(Cell(t, 62, 46, 9), "03/05/91 ");
+  EXPECT_EQ(Cell(t, 62, 47, 9), "09:07    ");
 
   PostResults(t, Results(125, 95, 68, 7));
   EXPECT_EQ(Cell(t, 25, 47, 3), "125");

@@ -40,7 +40,7 @@ struct RegistraFixture {
 };
 
 TEST(Registra, TheFirstVisitCopiesTheTemplateWithTheNameAndKeepsWhatIsTyped) {
-  RegistraFixture f("key Enter\ntype 12/05/40\nkey Enter\nkey Esc\n");
+  RegistraFixture f("key Down\nkey Enter\ntype 12/05/40\nkey Enter\nkey Esc\n");
   RunRegistra(f.p);
   const std::string table = ReadFile(f.tablePath);
   ASSERT_EQ(table.size(), kClinicalTableSize);
@@ -60,10 +60,10 @@ TEST(Registra, PagesWrapAroundAndTheLastCellStaysCurrent) {
   // clang-format off
   const Case cases[] = {
       {"key PgUp\nkey Enter\ntype A\nkey Enter\nkey Esc\n", {20, 50, 8}},                 // page 1 -> 4
-      {"key PgUp\nkey PgDn\nkey Enter\ntype B\nkey Enter\nkey Esc\n", {60, 8, 9}},        // page 4 -> 1
+      {"key PgUp\nkey PgDn\nkey Enter\ntype B\nkey Enter\nkey Esc\n", {20, 6, 10}},       // page 4 -> 1
       {"key PgDn\nkey PgDn\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\ntype C\nkey Enter\nkey Esc\n",
        {21, 42, 50}},                                                                      // last cell of page 3
-      {"key Enter\ntype D\nkey Enter\nkey Enter\ntype E\nkey Enter\nkey Esc\n", {12, 12, 11}},  // Enter moves on
+      {"key Enter\ntype D\nkey Enter\nkey Enter\ntype E\nkey Enter\nkey Esc\n", {60, 8, 9}},  // Enter moves on
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(Registra, NoPieceOfAFrameOutlivesItsPage) {
 TEST(Registra, AFullCellLeavesNoCursorMarkBehind) {
   testing::TestFolder shots;
   const std::string shot = shots.str() + "/cell.png";
-  RegistraFixture f("key Enter\ntype 123456789\nkey Enter\nsnap " + shot + "\nkey Esc\n");
+  RegistraFixture f("key Down\nkey Enter\ntype 123456789\nkey Enter\nsnap " + shot + "\nkey Esc\n");
   RunRegistra(f.p);
   platform::Framebuffer fb;
   ASSERT_TRUE(platform::ReadPng(shot, &fb));
@@ -172,7 +172,7 @@ TEST(ClinicalPosting, EachSavePostsItsValuesAndChanges) {
   ASSERT_TRUE(PostResultsToTable(f.p));
   EXPECT_EQ(f.Cell({25, 47, 3}), "120");
   EXPECT_EQ(f.Cell({31, 47, 4}), "    ");
-  EXPECT_EQ(f.Cell({62, 46, 9}), "12 24 01 ");
+  EXPECT_EQ(f.Cell({62, 46, 9}), "12/24/01 ");
   r.Systolic = 108;
   ASSERT_TRUE(PostResultsToTable(f.p));
   EXPECT_EQ(f.Cell({31, 47, 4}), "-012");
