@@ -139,12 +139,12 @@ TEST(MainMenu, ArrowsStepTheBeatViewOnlyWithAMeasurement) {
   // results screen; then Right, Right, Left.
   const std::string measure =
       std::string(kSkipTitle) + "key m\nkey Enter\nkey Space\nkey Space\nwait 120000\n";
-  MenuRig before(measure, {1991, 3, 5, 10, 0, 0}, 3, "sim");
+  MenuRig before(measure, {1991, 3, 5, 10, 0, 0}, 3, "sim:seed=1");
   ASSERT_EQ(RunMenu(before), MenuRig::End::ScriptEnded);
   ASSERT_TRUE(before.p().StatusFlags & status::MeasurementValid);
   const uint16_t chosen = before.p().results.SelectedBeat;
 
-  MenuRig rig(measure + "key Right\nkey Right\nkey Left\n", {1991, 3, 5, 10, 0, 0}, 3, "sim");
+  MenuRig rig(measure + "key Right\nkey Right\nkey Left\n", {1991, 3, 5, 10, 0, 0}, 3, "sim:seed=1");
   ASSERT_EQ(RunMenu(rig), MenuRig::End::ScriptEnded);
   EXPECT_EQ(rig.p().results.SelectedBeat, chosen + 1);
   EXPECT_FALSE(rig.p().menu.left);
