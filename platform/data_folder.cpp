@@ -219,11 +219,15 @@ std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places,
     choice.note = "data folder " + choice.folder;
     std::error_code ec;
     if (!fs::is_directory(choice.folder, ec)) {
-      fs::create_directories(base, ec);
-      // Patients' data: readable by the user alone.
-      if (::mkdir(choice.folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = "cannot make the data folder " + choice.folder + ": " + std::strerror(errno);
-        return std::nullopt;
+      // Patients' data: readable by the user alone, and so is any folder above it made here,
+      // as the XDG rules ask.
+      fs::path made;
+      for (const fs::path& part : fs::path(choice.folder)) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+          *error = "cannot make the data folder " + choice.folder + ": " + std::strerror(errno);
+          return std::nullopt;
+        }
       }
       if (!fs::is_directory(choice.folder, ec)) {
         *error = "the data folder " + choice.folder + " is not a folder";

@@ -20,7 +20,9 @@ command -v apt-get >/dev/null 2>&1 || skip "no apt-get on this machine"
 # Several checkouts may share the machine: one package test at a time. The marker says that
 # the installed package is this test's, so a run that was killed is cleaned up by the next one,
 # and a package the administrator installed is never removed.
-exec 9>/run/lock/tensiovex-package-test.lock
+lockdir=/run/lock
+[ -d "$lockdir" ] || lockdir=/tmp
+exec 9>"$lockdir/tensiovex-package-test.lock"
 flock -w 3600 9 || fail "another package test holds the lock"
 marker=/var/lib/tensiovex-package-test.installed
 installed() { dpkg-query -W -f='${Status}' tensiovex 2>/dev/null | grep -q "install ok installed"; }

@@ -74,6 +74,8 @@ TEST(DataFolder, ThePerUserFolderIsMadePrivateWithTheFilesTheProgramNeeds) {
     struct stat st {};
     ASSERT_EQ(::stat(choice->folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(fs::path(choice->folder).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     // Measure.cfg as setup itself creates it, so both programs agree on a new folder.
     EXPECT_EQ(Config(choice->folder),
               std::string(tvx::setup::kDefaultConfig.begin(), tvx::setup::kDefaultConfig.end()));
