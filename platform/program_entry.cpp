@@ -4,13 +4,28 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/data_folder.h"
+#include "platform/version.h"
+
 namespace tvx::platform {
 
 int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body) {
   CLI::App app{m.description};
   HostOptions options;
   AddHostOptions(app, options, m.withPorts);
+  AddVersionFlag(app, m.name);
   CLI11_PARSE(app, argc, argv);
+
+  if (app.count("--workdir") == 0) {
+    std::string error;
+    const auto choice = ChooseDataFolder(HostDataFolderPlaces(), &error);
+    if (!choice) {
+      std::cerr << m.name << ": " << error << "\n";
+      return 2;
+    }
+    options.workingFolder = choice->folder;
+    if (!choice->note.empty()) std::cout << m.name << ": " << choice->note << std::endl;
+  }
 
   std::string error;
   auto host = BuildHost(options, m.frontend, m.serialFactory, &error);

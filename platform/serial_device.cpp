@@ -2,14 +2,19 @@
 // non-blocking. The device is opened afresh each time the program opens its link, so a unit that
 // was plugged in (or a pty that was made) after the program started is found. A device that
 // cannot be opened, or that goes away (a read error, a hang-up), is a silent line until the next
-// open: nothing arrives and writes vanish, and the program takes its time-out path.
+// open: nothing arrives and writes vanish, and the program takes its time-out path. A device the
+// user may not open is the one case the user can mend, so that one is also told on standard
+// error, with the remedy.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <deque>
+#include <iostream>
 
 #include "platform/host_options.h"
 
@@ -24,7 +29,10 @@ class DeviceSerialPort final : public SerialPort {
   bool Open() override {
     Close();
     fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+      if ((errno == EACCES || errno == EPERM) && !toldPermission_) TellPermission();
+      return false;
+    }
     termios t{};
     if (::tcgetattr(fd_, &t) != 0) {
       Close();
@@ -107,6 +115,19 @@ class DeviceSerialPort final : public SerialPort {
 
   void LineGone() { Close(); }
 
+  // Once per port: the program retries at every measurement, and one explanation is enough.
+  void TellPermission() {
+    toldPermission_ = true;
+    std::string owner = "dialout";
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && st.st_gid != 0) {
+      if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) owner = g->gr_name;
+    }
+    std::cerr << "serial port " << path_ << ": permission denied. The port belongs to the group " << owner
+              << "; add the user to it (sudo adduser $USER " << owner
+              << ") and log in again. Until then the port is a silent line." << std::endl;
+  }
+
   // One read between two poll points at most when the buffer ran dry.
   void PullOnce() {
     if (pulledSinceAdvance_) return;
@@ -147,6 +168,7 @@ class DeviceSerialPort final : public SerialPort {
   int fd_ = -1;
   bool rxOn_ = false;
   bool pulledSinceAdvance_ = false;
+  bool toldPermission_ = false;
   std::deque<uint8_t> rx_;
   std::deque<uint8_t> tx_;
 };

@@ -12,6 +12,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/arithmetic.h"
+#include "platform/version.h"
 #include "tools/tool_usage.h"
 #include "users/measurement_file.h"
 
@@ -38,6 +39,7 @@ nlohmann::json Bytes(const auto& list, uint16_t count) {
 int main(int argc, char** argv) try {
   CLI::App app{"Analyses a stored Tensiovex measurement file and prints the results as JSON.",
                "tensiovex-analyse"};
+  tvx::platform::AddVersionFlag(app, "tensiovex-analyse");
   bool detrend = false;
   std::string path;
   app.add_flag("--detrend", detrend,

@@ -12,6 +12,7 @@
 #include "analysis/analysis.h"
 #include "platform/files.h"
 #include "platform/text_screen.h"
+#include "platform/version.h"
 #include "users/measurement_file.h"
 #include "users/trend_index.h"
 #include "users/user_list.h"
@@ -332,6 +333,7 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
 
 int main(int argc, char** argv) try {
   CLI::App app{"tensiovex-export: the stored users, results and recordings as CSV or JSON (read only)"};
+  tvx::platform::AddVersionFlag(app, "tensiovex-export");
   app.require_subcommand(1);
   std::string list = tvx::kUserListFileName;  // in the working folder unless given
   std::string workdir = ".";

@@ -12,6 +12,7 @@
 #include "platform/framebuffer.h"
 #include "platform/png_writer.h"
 #include "platform/text_screen.h"
+#include "platform/version.h"
 #include "print/print_stream.h"
 
 namespace {
@@ -117,6 +118,7 @@ std::string PageFileName(const std::string& out, size_t index) {
 
 int main(int argc, char** argv) try {
   CLI::App app{"tensiovex-print: render a print stream (Epson, LaserJet or text) to PNG or PDF"};
+  tvx::platform::AddVersionFlag(app, "tensiovex-print");
   std::string stream;
   std::string out;
   app.add_option("STREAM", stream, "the print stream, e.g. LPT1.PRN")->required();

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/version.h"
 #include "tools/tool_usage.h"
 #include "unit/patient_model.h"
 #include "unit/settings.h"
@@ -104,6 +105,7 @@ struct Outgoing {
 
 int RunUnit(int argc, char** argv) {
   CLI::App app{"tensiovex-unit: the simulated Tensiovex unit on a new pty"};
+  tvx::platform::AddVersionFlag(app, "tensiovex-unit");
   bool pty = false;
   std::string link;
   std::string values[8];

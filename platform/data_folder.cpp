@@ -1,0 +1,243 @@
+#include "platform/data_folder.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace tvx::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+// "data-folder = PATH" from the configuration file; blank lines and lines starting with # are
+// skipped. A file that is missing says nothing; one that cannot be read, or that says something
+// this program does not understand, is an error rather than a reason to store patients' data
+// somewhere the administrator did not mean.
+bool ReadConfiguredFolder(const std::string& path, std::string* folder, std::string* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos || Trim(t.substr(0, eq)) != "data-folder") {
+      *error = path + ", line " + std::to_string(number) + ": expected data-folder = PATH";
+      return false;
+    }
+    *folder = Trim(t.substr(eq + 1));
+  }
+  if (in.bad()) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+bool FsyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Creates `name` in `folder` with `bytes` only when no such file exists: the bytes go to a
+// temporary file first and are linked into place, so a stop half-way never leaves a short
+// Measure.cfg or PATIENT.TAB, and a file that appeared meanwhile is kept. False with `error` on
+// a failure; true with `made` false when the file was there.
+bool CreateMissing(const std::string& folder, const std::string& name, const std::string& bytes, bool* made,
+                   std::string* error) {
+  *made = false;
+  const std::string target = folder + "/" + name;
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    *error = "cannot write in " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ok = false;
+    }
+  }
+  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    *error = "cannot write " + target + ": " + std::strerror(savedErrno);
+    return false;
+  }
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    *made = true;
+  } else if (errno != EEXIST) {
+    *error = "cannot create " + target + ": " + std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  ::unlink(temp.c_str());
+  FsyncFolder(folder);
+  return true;
+}
+
+// The shipped clinical-table template, from the first folder that has it.
+std::optional<std::string> ShippedTemplate(const std::vector<std::string>& folders, std::string* where) {
+  for (const std::string& f : folders) {
+    std::ifstream in(f + "/PATIENT.TAB", std::ios::binary);
+    if (!in) continue;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    *where = f;
+    return ss.str();
+  }
+  return std::nullopt;
+}
+
+// Measure.cfg and PATIENT.TAB in a folder that lacks them; the note lists what was made.
+bool Furnish(const std::string& folder, const DataFolderPlaces& places, std::string* note,
+             std::string* error) {
+  FileSystem files(folder);
+  bool made = false;
+  std::string madeList;
+  if (!files.Exists("Measure.cfg")) {
+    const std::string config(kFirstConfig.begin(), kFirstConfig.end());
+    if (!CreateMissing(folder, "Measure.cfg", config, &made, error)) return false;
+    if (made) madeList += " Measure.cfg";
+  }
+  if (!files.Exists("PATIENT.TAB")) {
+    std::string from;
+    const auto tab = ShippedTemplate(places.shippedData, &from);
+    if (!tab) {
+      std::string looked;
+      for (const std::string& f : places.shippedData) looked += " " + f;
+      *note += "; no PATIENT.TAB to copy (looked in" + looked + ")";
+    } else {
+      if (!CreateMissing(folder, "PATIENT.TAB", *tab, &made, error)) return false;
+      if (made) madeList += " PATIENT.TAB";
+    }
+  }
+  if (!madeList.empty()) *note += "; new:" + madeList;
+  return true;
+}
+
+}  // namespace
+
+DataFolderPlaces HostDataFolderPlaces() {
+  DataFolderPlaces p;
+  p.clinicFolder = Env(kClinicFolderVariable);
+  p.configFile = std::string(TVX_SYSCONF_DIR) + "/tensiovex.conf";
+  p.xdgDataHome = Env("XDG_DATA_HOME");
+  p.home = Env("HOME");
+  if (p.home.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) p.home = pw->pw_dir;
+  }
+  p.shippedData.push_back(TVX_DATA_DIR);
+  // A package unpacked under another prefix still finds its own share folder.
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::string beside = (self.parent_path().parent_path() / "share" / "tensiovex").string();
+    if (beside != p.shippedData.front()) p.shippedData.push_back(beside);
+  }
+  return p;
+}
+
+std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places, std::string* error) {
+  if (FileSystem(places.currentFolder).Exists("Measure.cfg"))
+    return DataFolderChoice{places.currentFolder, ""};
+
+  DataFolderChoice choice;
+  std::string clinic = places.clinicFolder;
+  std::string from = std::string("$") + kClinicFolderVariable;
+  if (clinic.empty()) {
+    if (!ReadConfiguredFolder(places.configFile, &clinic, error)) return std::nullopt;
+    from = places.configFile;
+  }
+  if (!clinic.empty()) {
+    // The clinic's folder is the administrator's to make, with the owner and the permissions
+    // the workstations need; a mistyped name must not quietly become a new, empty folder.
+    if (clinic[0] != '/') {
+      *error = "the data folder " + clinic + " (from " + from + ") is not an absolute path";
+      return std::nullopt;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(clinic, ec)) {
+      *error = "the data folder " + clinic + " (from " + from + ") is not a folder";
+      return std::nullopt;
+    }
+    choice.folder = clinic;
+    choice.note = "data folder " + clinic + " (from " + from + ")";
+  } else {
+    // The XDG rule: a relative $XDG_DATA_HOME is ignored.
+    std::string base = places.xdgDataHome;
+    if (base.empty() || base[0] != '/') {
+      if (places.home.empty() || places.home[0] != '/') {
+        *error = "no home folder to keep the data in; give --workdir DIR";
+        return std::nullopt;
+      }
+      base = places.home + "/.local/share";
+    }
+    choice.folder = base + "/tensiovex";
+    choice.note = "data folder " + choice.folder;
+    std::error_code ec;
+    if (!fs::is_directory(choice.folder, ec)) {
+      // Patients' data: readable by the user alone, and so is any folder above it made here,
+      // as the XDG rules ask.
+      fs::path made;
+      for (const fs::path& part : fs::path(choice.folder)) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+          *error = "cannot make the data folder " + choice.folder + ": " + std::strerror(errno);
+          return std::nullopt;
+        }
+      }
+      if (!fs::is_directory(choice.folder, ec)) {
+        *error = "the data folder " + choice.folder + " is not a folder";
+        return std::nullopt;
+      }
+      choice.note += " (made)";
+    }
+  }
+  if (!Furnish(choice.folder, places, &choice.note, error)) return std::nullopt;
+  return choice;
+}
+
+}  // namespace tvx::platform
