@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -403,7 +404,11 @@ int ExportFhir(Store& store, const std::string& code, const FhirOptions& o) {
     std::ofstream file(o.out, std::ios::binary | std::ios::trunc);
     file << bundle.dump(2) << "\n";
     file.close();
-    if (!file) throw Failure{"cannot write " + o.out};
+    if (!file) {
+      // No half a bundle is left behind (but a device named as --out is never removed).
+      if (std::filesystem::is_regular_file(o.out)) std::filesystem::remove(o.out);
+      throw Failure{"cannot write " + o.out};
+    }
   } else if (o.post.empty()) {
     std::cout << bundle.dump(2) << "\n";
   }

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@ using nlohmann::ordered_json;
 
 // No FHIR server's answer to one patient's results comes near this; a longer one is not read.
 constexpr size_t kMaxAnswer = 256u << 20;
+constexpr size_t kMaxTokenFile = 64u << 10;
 
 // Text from the server goes to a terminal: control characters are shown as '?', and a long
 // diagnostic is cut.
@@ -85,9 +87,17 @@ std::string EntryLabel(const ordered_json& entry) {
 std::string ReadToken(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PostFailure{"cannot read the token file " + path};
-  std::string text;
-  std::getline(in, text);
+  // Only the start is read: a token is a line, and a file without an end (a device) must not
+  // hold the export up.
+  std::string text(kMaxTokenFile, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) throw PostFailure{"cannot read the token file " + path};
+  text.resize(static_cast<size_t>(in.gcount()));
+  const size_t end = text.find('\n');
+  if (end == std::string::npos && text.size() == kMaxTokenFile) {
+    throw PostFailure{"the token file " + path + " does not start with a line that could be a token"};
+  }
+  text.resize(std::min(end, text.size()));
   const size_t first = text.find_first_not_of(" \t\r");
   const size_t last = text.find_last_not_of(" \t\r");
   const std::string token = first == std::string::npos ? "" : text.substr(first, last - first + 1);

@@ -352,6 +352,9 @@ TEST_F(FhirExport, TheTokenComesFromItsFileAndAServerThatRefusesGivesAFailure) {
   const ToolRun bad = Export("fhir NICO7 --post " + server.base() + " --token-file '" + tokenFile + "'");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("characters a bearer token cannot have"), std::string::npos) << bad.err;
+  const ToolRun endless = Export("fhir NICO7 --post " + server.base() + " --token-file /dev/zero");
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_NE(endless.err.find("token file /dev/zero"), std::string::npos) << endless.err;
 }
 
 TEST_F(FhirExport, AServerWhoseCertificateCannotBeVerifiedIsRefused) {
