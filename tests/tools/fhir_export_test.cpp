@@ -316,6 +316,17 @@ TEST_F(FhirExport, ATransactionSentTwiceCreatesEverythingOnceAndTheServerGivesBa
         {at + ":00" + (at.substr(5, 2) == "07" ? "+02:00" : "+01:00"), row["systolic"], row["diastolic"]});
   }
   EXPECT_EQ(got, expected);
+  // The mean pressure and the pulse rate, each under its own code.
+  for (const auto& [loinc, column] : {std::pair{"8478-0", "mean"}, std::pair{"8867-4", "pulse_rate"}}) {
+    SCOPED_TRACE(loinc);
+    const ToolRun found =
+        Node("get '" + server.base() + "/Observation?subject=" + subject + "&code=" + loinc + "'");
+    std::multiset<int> values, stored;
+    const json bundle = json::parse(found.out);
+    for (const json& e : bundle["entry"]) values.insert(e["resource"]["valueQuantity"]["value"].get<int>());
+    for (const json& row : trend) stored.insert(row[column].get<int>());
+    EXPECT_EQ(values, stored);
+  }
   const ToolRun all = Node("get '" + server.base() + "/Observation?subject=" + subject + "'");
   EXPECT_EQ(json::parse(all.out)["entry"].size(), 9u);
   EXPECT_EQ(json::parse(Node("get '" + server.base() + "/Device'").out)["entry"].size(), 1u);
