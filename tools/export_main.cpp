@@ -456,15 +456,18 @@ int main(int argc, char** argv) try {
   CLI::App* fhirCommand =
       app.add_subcommand("fhir", "a user's stored results as a FHIR R4 Bundle, or sent to a server");
   fhirCommand->add_option("CODE", code, "the user's access code")->required();
-  fhirCommand->add_option("--since", fhir.since, "the first day, YYYY-MM-DD");
-  fhirCommand->add_option("--until", fhir.until, "the last day, YYYY-MM-DD");
+  fhirCommand->add_option("--since", fhir.since, "the first day, YYYY-MM-DD")->type_name("DAY");
+  fhirCommand->add_option("--until", fhir.until, "the last day, YYYY-MM-DD")->type_name("DAY");
   fhirCommand->add_option("--bundle", fhir.bundle, "transaction (the default) or collection")
       ->check(CLI::IsMember({"transaction", "collection"}));
-  fhirCommand->add_option("--out", fhir.out, "write the bundle to FILE instead of standard output");
+  fhirCommand->add_option("--out", fhir.out, "write the bundle to FILE instead of standard output")
+      ->type_name("FILE");
   CLI::Option* post =
-      fhirCommand->add_option("--post", fhir.post, "send the transaction to the FHIR server at BASE_URL");
+      fhirCommand->add_option("--post", fhir.post, "send the transaction to the FHIR server at BASE_URL")
+          ->type_name("BASE_URL");
   fhirCommand
       ->add_option("--token-file", fhir.tokenFile, "a file whose first line is the server's bearer token")
+      ->type_name("FILE")
       ->needs(post);
   try {
     app.parse(argc, argv);
