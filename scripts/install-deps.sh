@@ -4,6 +4,11 @@ set -e
 packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libncurses-dev \
 libcairo2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb kbd console-setup-linux \
 scdoc dpkg-dev file lintian desktop-file-utils appstream man-db groff"
+# The FHIR export: libcurl and OpenSSL; its tests run an independent FHIR implementation on
+# Node.js (a Node.js of another origin that brings its own npm is kept as it is).
+packages="$packages libcurl4-openssl-dev openssl"
+command -v node >/dev/null 2>&1 || packages="$packages nodejs"
+command -v npm >/dev/null 2>&1 || packages="$packages npm"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

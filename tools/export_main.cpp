@@ -1,18 +1,25 @@
 // tensiovex-export: the patients' stored values for spreadsheets and record systems. It reads
 // USER.NME, the trend indexes and the measurement files through the program's own readers and
 // never writes them.
+#include <curl/curl.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "analysis/analysis.h"
 #include "platform/files.h"
 #include "platform/text_screen.h"
 #include "platform/version.h"
+#include "tools/fhir_bundle.h"
+#include "tools/fhir_post.h"
 #include "users/measurement_file.h"
 #include "users/trend_index.h"
 #include "users/user_list.h"
@@ -329,12 +336,100 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
   return 0;
 }
 
+struct FhirOptions {
+  std::string since, until;  // YYYY-MM-DD, inclusive; empty: open
+  std::string bundle = "transaction";
+  std::string out;
+  std::string post;
+  std::string tokenFile;
+};
+
+// A calendar day as YYYY-MM-DD, or a usage failure naming the option.
+std::tuple<int, int, int> Day(const std::string& text, const char* option) {
+  const Failure wrong{std::string(option) + " wants a day as YYYY-MM-DD, not " + text};
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') throw wrong;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') throw wrong;
+  }
+  const int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(5, 2)),
+            d = std::stoi(text.substr(8, 2));
+  // The stored year is a byte above 1900.
+  if (y < 1900 || y > 2155) throw wrong;
+  const tvx::TimeStamp t{static_cast<uint8_t>(y - 1900), static_cast<uint8_t>(m), static_cast<uint8_t>(d), 0,
+                         0};
+  if (!tvx::fhir::IsValidTimeStamp(t)) throw wrong;
+  return {y, m, d};
+}
+
+int ExportFhir(Store& store, const std::string& code, const FhirOptions& o) {
+  std::optional<std::tuple<int, int, int>> since, until;
+  if (!o.since.empty()) since = Day(o.since, "--since");
+  if (!o.until.empty()) until = Day(o.until, "--until");
+  if (!o.post.empty() && o.bundle != "transaction") throw Failure{"--post sends a transaction bundle only"};
+  std::optional<std::string> token;
+  try {
+    if (!o.tokenFile.empty()) token = tvx::fhir::ReadToken(o.tokenFile);
+    if (!o.post.empty()) tvx::fhir::CheckBaseUrl(o.post, token.has_value());
+  } catch (const tvx::fhir::PostFailure& f) {
+    throw Failure{f.message};
+  }
+
+  const User u = store.Find(code);
+  const auto trend = store.Trend(u);
+  std::vector<tvx::fhir::Measurement> measurements;
+  int missing = 0;
+  for (const tvx::TrendEntry& e : trend ? *trend : std::vector<tvx::TrendEntry>{}) {
+    if (!tvx::fhir::IsValidTimeStamp(e.MeasuredAt)) {
+      // Without a real time no record system can place the values; they are not sent as if
+      // taken at some other time.
+      std::cerr << "tensiovex-export: warning: measurement " << e.MeasurementNumber
+                << " has no valid time stamp (" << IsoTime(e.MeasuredAt) << ") and is left out\n";
+      continue;
+    }
+    const std::tuple<int, int, int> day{1900 + e.MeasuredAt.year, e.MeasuredAt.month, e.MeasuredAt.day};
+    if ((since && day < *since) || (until && day > *until)) continue;
+    const bool exists = store.Exists(Store::UserFile(u, tvx::Base36Extension(e.MeasurementNumber)));
+    missing += exists ? 0 : 1;
+    measurements.push_back(
+        {e.MeasurementNumber, e.MeasuredAt, e.Systolic, e.Diastolic, e.MeanPressure, e.PulseRate, !exists});
+  }
+  const auto type =
+      o.bundle == "collection" ? tvx::fhir::BundleType::Collection : tvx::fhir::BundleType::Transaction;
+  const nlohmann::ordered_json bundle =
+      tvx::fhir::BuildBundle({u.entry.Code(), Utf8(u.entry.Name())}, measurements, type);
+  if (missing > 0) {
+    std::cerr << "tensiovex-export: " << missing << " measurement file" << (missing == 1 ? " is" : "s are")
+              << " missing; the results come from the trend index, with a note\n";
+  }
+  if (!o.out.empty()) {
+    std::ofstream file(o.out, std::ios::binary | std::ios::trunc);
+    file << bundle.dump(2) << "\n";
+    file.close();
+    if (!file) {
+      // No half a bundle is left behind (but a device named as --out is never removed).
+      if (std::filesystem::is_regular_file(o.out)) std::filesystem::remove(o.out);
+      throw Failure{"cannot write " + o.out};
+    }
+  } else if (o.post.empty()) {
+    std::cout << bundle.dump(2) << "\n";
+  }
+  if (o.post.empty()) return 0;
+  try {
+    return tvx::fhir::PostTransaction(o.post, token, bundle, std::cout) ? 0 : 1;
+  } catch (const tvx::fhir::PostFailure& f) {
+    throw Failure{f.message};
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
-  CLI::App app{"tensiovex-export: the stored users, results and recordings as CSV or JSON (read only)"};
+  CLI::App app{"tensiovex-export: the stored users, results and recordings as CSV, JSON or FHIR (read only)",
+                "tensiovex-export"};
   tvx::platform::AddVersionFlag(app, "tensiovex-export");
   app.require_subcommand(1);
+  // The common options may stand on either side of the subcommand.
+  app.fallthrough();
   std::string list = tvx::kUserListFileName;  // in the working folder unless given
   std::string workdir = ".";
   std::vector<std::string> drives;
@@ -359,24 +454,48 @@ int main(int argc, char** argv) try {
       ->required()
       ->check(CLI::Range(1, 1280));
   formats(recording);
-  CLI11_PARSE(app, argc, argv);
-  if (csv && json) {
-    std::cerr << "tensiovex-export: choose --csv or --json, not both\n";
-    return 2;
+  FhirOptions fhir;
+  CLI::App* fhirCommand =
+      app.add_subcommand("fhir", "a user's stored results as a FHIR R4 Bundle, or sent to a server");
+  fhirCommand->add_option("CODE", code, "the user's access code")->required();
+  fhirCommand->add_option("--since", fhir.since, "the first day, YYYY-MM-DD")->type_name("DAY");
+  fhirCommand->add_option("--until", fhir.until, "the last day, YYYY-MM-DD")->type_name("DAY");
+  fhirCommand->add_option("--bundle", fhir.bundle, "transaction (the default) or collection")
+      ->check(CLI::IsMember({"transaction", "collection"}));
+  fhirCommand->add_option("--out", fhir.out, "write the bundle to FILE instead of standard output")
+      ->type_name("FILE");
+  CLI::Option* post =
+      fhirCommand->add_option("--post", fhir.post, "send the transaction to the FHIR server at BASE_URL")
+          ->type_name("BASE_URL");
+  fhirCommand
+      ->add_option("--token-file", fhir.tokenFile, "a file whose first line is the server's bearer token")
+      ->type_name("FILE")
+      ->needs(post);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    // One line, and the tool's own status for every usage error.
+    std::string message = e.what();
+    for (char& c : message) c = (c == '\n' || c == '\r') ? ' ' : c;
+    std::cerr << "tensiovex-export: " << message << " (see --help)\n";
+    return 1;
   }
+  if (csv && json) throw Failure{"choose --csv or --json, not both"};
 
   FileSystem fs(workdir);
   for (const std::string& d : drives) {
-    if (d.size() < 3 || d[1] != '=') {
-      std::cerr << "tensiovex-export: --drive wants X=FOLDER, not " << d << "\n";
-      return 2;
-    }
+    if (d.size() < 3 || d[1] != '=') throw Failure{"--drive wants X=FOLDER, not " + d};
     fs.MapDrive(d[0], d.substr(2));
   }
   if (list == tvx::kUserListFileName) list = workdir + "/" + list;
   Store store(fs, list);
   if (*users) return ListUsers(store, json);
   if (*trend) return ExportTrend(store, code, json);
+  if (*fhirCommand) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return ExportFhir(store, code, fhir);
+  }
   return ExportRecording(store, code, number, json);
 } catch (const Failure& f) {
   std::cerr << "tensiovex-export: " << f.message << "\n";
