@@ -13,7 +13,7 @@ int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::funct
   CLI11_PARSE(app, argc, argv);
 
   std::string error;
-  auto host = BuildHost(options, m.frontend, m.serialFactory, &error);
+  auto host = BuildHost(options, m.frontend, m.serialFactory, &error, m.renderJob);
   if (!host) {
     std::cerr << m.name << ": " << error << "\n";
     return 2;

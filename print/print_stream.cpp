@@ -57,6 +57,7 @@ class StreamReader {
       } else if (b == 0x0C) {
         FormFeed();
       } else if (b == 0x07 || b == 0x00) {
+        ++text_.strayBytes;
       } else {
         TextByte(b);
       }
@@ -203,6 +204,7 @@ class StreamReader {
   }
 
   void TextByte(uint8_t b) {
+    if (b < 0x20 && b != 0x09 && b != 0x1A) ++text_.strayBytes;
     line_ += static_cast<char>(b);
     haveText_ = true;
   }

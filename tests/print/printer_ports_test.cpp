@@ -55,7 +55,7 @@ TEST(PrinterPorts, ADeviceThatStopsTakingBytesIsBusyNotAHang) {
   StalledDevice device;
   if (device.path.empty()) GTEST_SKIP() << "no pseudo-terminals here";
   std::string error;
-  auto printer = platform::MakePrinter(device.path, "/tmp", &error);
+  auto printer = platform::MakePrinter(device.path, &error);
   ASSERT_NE(printer, nullptr) << error;
   printer->Initialise();
   const uint8_t status = SendUntilBusy(*printer, 4u << 20);
@@ -65,7 +65,7 @@ TEST(PrinterPorts, ADeviceThatStopsTakingBytesIsBusyNotAHang) {
 
 TEST(PrinterPorts, ACommandThatStopsReadingIsBusyNotAHang) {
   std::string error;
-  auto printer = platform::MakePrinter("|sleep 0.3", "/tmp", &error);
+  auto printer = platform::MakePrinter("|sleep 0.3", &error);
   ASSERT_NE(printer, nullptr) << error;
   printer->Initialise();
   const uint8_t status = SendUntilBusy(*printer, 4u << 20);
