@@ -99,21 +99,35 @@ bool ReadSheets(const std::vector<uint8_t>& stream, const Sheet& sheet, std::vec
     *error = e.what();
     return false;
   }
+  // Text that runs on from one page to the next (over form feeds) is one stretch of text: a
+  // stray byte anywhere in it makes all of it noise, since the clean bits between the control
+  // codes of a picture or a program are no print job either.
+  std::vector<bool> isNoise(read.size(), false);
+  for (size_t first = 0; first < read.size();) {
+    size_t last = first + 1;
+    if (read[first].kind == PrintedPage::Kind::Text) {
+      while (last < read.size() && read[last].kind == PrintedPage::Kind::Text) ++last;
+    }
+    bool stray = false;
+    for (size_t i = first; i < last; ++i) stray = stray || read[i].strayBytes > 0;
+    for (size_t i = first; i < last; ++i) isNoise[i] = stray;
+    first = last;
+  }
   std::vector<PrintedPage> kept;
   size_t noise = 0;
-  for (PrintedPage& page : read) {
-    if (page.kind == PrintedPage::Kind::Text && page.strayBytes > 0) {
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (isNoise[i]) {
       ++noise;
-      continue;
+    } else {
+      kept.push_back(std::move(read[i]));
     }
-    kept.push_back(std::move(page));
   }
   if (kept.empty()) {
     *error = noise > 0 ? "holds no print job (its bytes are no printer's)" : "holds nothing to print";
     return false;
   }
   if (noise > 0 && warnings != nullptr) {
-    warnings->push_back(std::to_string(noise) + (noise == 1 ? " stretch" : " stretches") +
+    warnings->push_back(std::to_string(noise) + (noise == 1 ? " page" : " pages") +
                         " of bytes that are no print job left out");
   }
   *pages = PaginateText(kept, LinesPerSheet(sheet));
