@@ -175,8 +175,10 @@ class CupsPrinter final : public Printer {
     }
 
     auto delivery = std::make_shared<Delivery>();
-    const auto limit = std::chrono::microseconds(timing::kPrinterBusyLimit);
-    const Steady::time_point end = Steady::now() + limit;
+    // The worker gives up a little before the printer's bound, so that it can still say why; the
+    // wait here ends at the bound whatever the worker does.
+    const Steady::time_point bound = Steady::now() + std::chrono::microseconds(timing::kPrinterBusyLimit);
+    const Steady::time_point end = bound - std::chrono::seconds(2);
     std::thread worker([delivery, job = std::move(job), bytes = std::move(bytes), renderer = renderer_, end] {
       Deadline deadline{end, &delivery->abandoned};
       const CupsDocument document = [&](double w, double h, std::vector<uint8_t>* out, std::string* error) {
@@ -195,9 +197,7 @@ class CupsPrinter final : public Printer {
       delivery->changed.notify_all();
     });
     std::unique_lock<std::mutex> lock(delivery->mutex);
-    // A little past the worker's own deadline, so that it can report what stopped it.
-    const bool done =
-        delivery->changed.wait_until(lock, end + std::chrono::seconds(2), [&] { return delivery->done; });
+    const bool done = delivery->changed.wait_until(lock, bound, [&] { return delivery->done; });
     lock.unlock();
     if (!done) {
       delivery->abandoned = true;
