@@ -15,14 +15,16 @@ export CUPS_SERVER="$socket"
 mkdir -p "$dir/work"
 printf 'wait 4000\nkey Ctrl-P\nkey Esc\nkey S\n' >"$dir/print.script"
 
-measure_runs() {  # config lpt1 -> median seconds of the runs
+measure_runs() {  # config lpt1 -> median milliseconds of the runs
   printf '%s\004' "$1" >"$dir/work/Measure.cfg"
   i=0
   while [ $i -lt "$runs" ]; do
-    /usr/bin/time -f %e -o "$dir/time" "$build/measure" --headless --workdir "$dir/work" \
-      --script "$dir/print.script" --lpt1 "$2" >/dev/null 2>"$dir/events"
-    grep -q 'printer:' "$dir/events" && { cat "$dir/events"; exit 1; }
-    cat "$dir/time"
+    start=$(date +%s%N)
+    "$build/measure" --headless --workdir "$dir/work" --script "$dir/print.script" --lpt1 "$2" \
+      >/dev/null 2>"$dir/events"
+    end=$(date +%s%N)
+    grep -q 'printer:' "$dir/events" && { cat "$dir/events" >&2; exit 1; }
+    echo $(((end - start) / 1000000))
     i=$((i + 1))
   done | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
@@ -32,5 +34,5 @@ for printer in "431 LaserJet" "411 Epson-FX" "421 Epson-LQ"; do
   name=${printer#* }
   cups=$(measure_runs "$config" cups:tvxpdf)
   null=$(measure_runs "$config" /dev/null)
-  echo "$name VGA: whole run $cups s with CUPS, $null s to /dev/null (median of $runs)"
+  echo "$name VGA: whole run $cups ms printing through CUPS, $null ms printing to /dev/null (median of $runs)"
 done
