@@ -90,17 +90,31 @@ CONF
 
 cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
 echo $! >"$dir/cupsd.pid"
+logs() { tail -n 5 "$dir/log/cupsd.out" "$dir/log/error_log" "$dir/log/lpadmin.out" 2>/dev/null | tr '\n' ' '; }
+# A cupsd that ends at once cannot run here (no permission to do what it must); one that is still
+# starting after a minute, or a queue that cannot be added, is a fault and fails the test.
 i=0
 until CUPS_SERVER="$socket" lpstat -r >/dev/null 2>&1; do
   i=$((i + 1))
-  if [ $i -gt 100 ] || ! kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null; then
+  if ! kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null; then
     "$0" stop "$dir"
-    skip "cupsd would not start: $(tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' ')"
+    skip "cupsd would not start: $(logs)"
+  fi
+  if [ $i -gt 600 ]; then
+    echo "cupsd did not answer within a minute: $(logs)" >&2
+    "$0" stop "$dir"
+    exit 1
   fi
   sleep 0.1
 done
-if ! CUPS_SERVER="$socket" lpadmin -p tvxpdf -E -v "cups-pdf:/$name" -P "$ppd" >"$dir/log/lpadmin.out" 2>&1; then
-  "$0" stop "$dir"
-  skip "the cups-pdf queue could not be added: $(cat "$dir/log/lpadmin.out")"
-fi
+i=0
+until CUPS_SERVER="$socket" lpadmin -p tvxpdf -E -v "cups-pdf:/$name" -P "$ppd" >"$dir/log/lpadmin.out" 2>&1; do
+  i=$((i + 1))
+  if [ $i -ge 5 ]; then
+    echo "the cups-pdf queue could not be added: $(logs)" >&2
+    "$0" stop "$dir"
+    exit 1
+  fi
+  sleep 1
+done
 echo "$socket"
