@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -155,6 +156,7 @@ class CupsPrinter final : public Printer {
   uint8_t Status() override { return error_ ? (ps::kIoError | ps::kSelected) : ps::kReady; }
   uint8_t Output(uint8_t byte) override {
     if (bytes_.size() >= kMaxJobBytes) {
+      if (!error_) Report("the job grows beyond any print job's size");
       error_ = true;
     } else {
       bytes_.push_back(byte);
@@ -179,23 +181,30 @@ class CupsPrinter final : public Printer {
     // wait here ends at the bound whatever the worker does.
     const Steady::time_point bound = Steady::now() + std::chrono::microseconds(timing::kPrinterBusyLimit);
     const Steady::time_point end = bound - std::chrono::seconds(2);
-    std::thread worker([delivery, job = std::move(job), bytes = std::move(bytes), renderer = renderer_, end] {
-      Deadline deadline{end, &delivery->abandoned};
-      const CupsDocument document = [&](double w, double h, std::vector<uint8_t>* out, std::string* error) {
-        if (job.raw) {
-          *out = bytes;
-          return true;
-        }
-        return renderer(bytes, w, h, out, error);
-      };
-      std::string error;
-      const bool ok = Submit(job, document, deadline, &error);
-      std::lock_guard<std::mutex> lock(delivery->mutex);
-      delivery->done = true;
-      delivery->ok = ok;
-      delivery->error = error;
-      delivery->changed.notify_all();
-    });
+    std::thread worker;
+    try {
+      worker = std::thread([delivery, job = std::move(job), bytes = std::move(bytes), renderer = renderer_,
+                            end] {
+        Deadline deadline{end, &delivery->abandoned};
+        const CupsDocument document = [&](double w, double h, std::vector<uint8_t>* out, std::string* error) {
+          if (job.raw) {
+            *out = bytes;
+            return true;
+          }
+          return renderer(bytes, w, h, out, error);
+        };
+        std::string error;
+        const bool ok = Submit(job, document, deadline, &error);
+        std::lock_guard<std::mutex> lock(delivery->mutex);
+        delivery->done = true;
+        delivery->ok = ok;
+        delivery->error = error;
+        delivery->changed.notify_all();
+      });
+    } catch (const std::exception& e) {  // no thread to be had: the job fails, the program goes on
+      Report(std::string("the job cannot be sent: ") + e.what());
+      return false;
+    }
     std::unique_lock<std::mutex> lock(delivery->mutex);
     const bool done = delivery->changed.wait_until(lock, bound, [&] { return delivery->done; });
     lock.unlock();
