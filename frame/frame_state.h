@@ -14,6 +14,8 @@ struct FrameState {
   // The main-menu item whose handler was called last (kNoItem before the first).
   static constexpr uint8_t kNoItem = 0xFF;
   uint8_t lastItemRun = kNoItem;
+  // The main-menu item whose handler runs now (kNoItem in the main menu itself).
+  uint8_t itemRunning = kNoItem;
 };
 
 }  // namespace tvx

@@ -53,7 +53,9 @@ void RunItem(Program& p) {
   // the hot keys set it to one of the first five.
   const uint16_t item = current < 6 ? current : 5;
   p.frame.lastItemRun = static_cast<uint8_t>(item);
+  p.frame.itemRunning = static_cast<uint8_t>(item);
   kDispatch[item](p);
+  p.frame.itemRunning = FrameState::kNoItem;
   m.enter = false;
   m.current = current;
   m.pending = pending;

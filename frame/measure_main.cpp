@@ -5,11 +5,21 @@
 #include "frame/startup.h"
 #include "measure/serial_factory.h"
 #include "platform/program_entry.h"
+#include "render/print_render.h"
 
 int main(int argc, char** argv) {
+  // A CUPS queue gets each job as the pages the printer would have printed.
+  auto render = [](const std::vector<uint8_t>& stream, double width, double height, std::vector<uint8_t>* pdf,
+                   std::string* error) {
+    return tvx::render::RenderStreamPdf(stream, tvx::render::Sheet{width, height}, pdf, error);
+  };
   const tvx::platform::ProgramMain m{
-      "measure", "measure: blood pressure and pulse wave measurement with the Tensiovex unit",
-      tvx::platform::FrontendKind::Window, true, tvx::OpenSerialPort};
+      "measure",
+      "measure: blood pressure and pulse wave measurement with the Tensiovex unit",
+      tvx::platform::FrontendKind::Window,
+      true,
+      tvx::OpenSerialPort,
+      render};
   return tvx::platform::RunProgramMain(argc, argv, m, [](tvx::platform::Host& host) {
     auto program = std::make_unique<tvx::Program>(host);
     return tvx::RunMeasure(*program);

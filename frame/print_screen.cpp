@@ -1,11 +1,13 @@
 // Ctrl-P: the whole screen to the configured printer.
 #include "frame/handlers.h"
+#include "print/job_title.h"
 #include "print/print_drivers.h"
 
 namespace tvx {
 
 void PrintScreen(Program& p) {
   const ClipRect& r = p.screen.ScreenRect;
+  p.host.printer().SetJobTitle(PrintJobTitle(p, ScreenBeingPrinted(p)));
   // The Epson driver tells the FX from the LQ by the printer value itself.
   const bool printed = p.config.printer == kPrinterLaserJet ? PrintLaserJet(p, 0, 0, r.right, r.bottom)
                                                             : PrintEpson(p, 0, 0, r.right, r.bottom);

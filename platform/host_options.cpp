@@ -39,12 +39,13 @@ void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
                    "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit");
     app.add_option("--com2", o.com2, "COM2: as --com1");
     app.add_option("--lpt1", o.lpt1,
-                   "printer: a file (jobs appended), a device, |command, or offline (default LPT1.PRN)");
+                   "printer: cups (the default CUPS printer; the default), cups:QUEUE, cups-raw:QUEUE "
+                   "(the stream unrendered), a file (jobs appended), a device, |command, or offline");
   }
 }
 
 std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const SerialFactory& serialFactory,
-                                std::string* error) {
+                                std::string* error, const JobRenderer& renderer) {
   HostParts parts;
   parts.headless = o.headless;
   if (o.headless && !o.realtime) {
@@ -83,7 +84,7 @@ std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const S
   };
   if (!openPort(o.com1, &parts.com1) || !openPort(o.com2, &parts.com2)) return nullptr;
 
-  parts.printer = MakePrinter(o.lpt1, o.workingFolder, error);
+  parts.printer = MakePrinter(o.lpt1, error, renderer);
   if (!parts.printer) return nullptr;
 
   if (!o.script.empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cups.h"
 #include "platform/host.h"
 
 namespace CLI {
@@ -34,15 +35,18 @@ using SerialFactory =
 
 enum class FrontendKind { Window, Terminal };
 
-// Builds the host from the options; null with `error` set when an option is wrong.
+// Builds the host from the options; null with `error` set when an option is wrong. A program
+// that prints passes the renderer its CUPS printer draws the jobs with.
 std::unique_ptr<Host> BuildHost(const HostOptions& options, FrontendKind kind,
-                                const SerialFactory& serialFactory, std::string* error);
+                                const SerialFactory& serialFactory, std::string* error,
+                                const JobRenderer& renderer = nullptr);
 
 // A serial device or pty through termios; a silent line when it cannot be opened.
 std::unique_ptr<SerialPort> MakeDeviceSerialPort(const std::string& path, Clock& clock);
-// The printer named by --lpt1: a file (jobs appended), a device, "|command", "offline"; an empty
-// name is the file LPT1.PRN in the working folder.
-std::unique_ptr<Printer> MakePrinter(const std::string& where, const std::string& workingFolder,
-                                     std::string* error);
+// The printer named by --lpt1: "cups" (the default destination, also for an empty name),
+// "cups:QUEUE", "cups-raw[:QUEUE]" (the stream unrendered), a file (jobs appended), a device,
+// "|command", "offline".
+std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* error,
+                                     const JobRenderer& renderer = nullptr);
 
 }  // namespace tvx::platform

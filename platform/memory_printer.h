@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/printer.h"
@@ -25,8 +26,10 @@ class MemoryPrinter final : public Printer {
     ++jobs;
     return !failJobs;
   }
+  void SetJobTitle(const std::string& title) override { titles.push_back(title); }
 
   std::vector<uint8_t> bytes;
+  std::vector<std::string> titles;
   bool offline = false;
   bool busy = false;
   bool failJobs = false;

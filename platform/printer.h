@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace tvx::platform {
 
@@ -25,6 +26,8 @@ class Printer {
   // Called when the program has sent a whole job (a file printer flushes, a command printer
   // closes its pipe). Returns false when the job could not be delivered.
   virtual bool EndJob() { return true; }
+  // Names the job being sent (a print queue shows it); a port without queues ignores it.
+  virtual void SetJobTitle(const std::string& title) { (void)title; }
 };
 
 }  // namespace tvx::platform

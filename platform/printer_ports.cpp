@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 
+#include "platform/cups.h"
 #include "platform/host_options.h"
 #include "platform/timing.h"
 
@@ -156,9 +158,24 @@ class OfflinePrinter final : public Printer {
 
 }  // namespace
 
-std::unique_ptr<Printer> MakePrinter(const std::string& where, const std::string& workingFolder,
-                                     std::string* error) {
+std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* error,
+                                     const JobRenderer& renderer) {
   if (where == "offline") return std::make_unique<OfflinePrinter>();
+  if (where.empty() || where == "cups") return MakeCupsPrinter("", false, renderer);
+  if (where == "cups-raw") return MakeCupsPrinter("", true, nullptr);
+  for (const std::string prefix : {"cups:", "cups-raw:"}) {
+    if (where.rfind(prefix, 0) != 0) continue;
+    const std::string queue = where.substr(prefix.size());
+    // CUPS names a queue with up to 127 printable characters, none of them a space, "/" or "#".
+    const bool named = !queue.empty() && queue.size() <= 127 &&
+                       queue.find_first_of(" /#\t\"'") == std::string::npos &&
+                       std::all_of(queue.begin(), queue.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (!named) {
+      *error = "--lpt1 " + prefix + "QUEUE wants the name of a CUPS queue, not '" + queue + "'";
+      return nullptr;
+    }
+    return MakeCupsPrinter(queue, prefix == "cups-raw:", renderer);
+  }
   if (!where.empty() && where[0] == '|') {
     if (where.size() < 2) {
       *error = "--lpt1 |command needs a command";
@@ -166,7 +183,6 @@ std::unique_ptr<Printer> MakePrinter(const std::string& where, const std::string
     }
     return std::make_unique<CommandPrinter>(where.substr(1));
   }
-  if (where.empty()) return std::make_unique<FilePrinter>(workingFolder + "/LPT1.PRN", false);
   struct stat st {};
   const bool device = ::stat(where.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
   return std::make_unique<FilePrinter>(where, device);

@@ -28,7 +28,7 @@ int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::funct
   }
 
   std::string error;
-  auto host = BuildHost(options, m.frontend, m.serialFactory, &error);
+  auto host = BuildHost(options, m.frontend, m.serialFactory, &error, m.renderJob);
   if (!host) {
     std::cerr << m.name << ": " << error << "\n";
     return 2;

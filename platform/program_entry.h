@@ -14,6 +14,7 @@ struct ProgramMain {
   FrontendKind frontend = FrontendKind::Window;
   bool withPorts = false;  // --com1, --com2, --lpt1
   SerialFactory serialFactory;
+  JobRenderer renderJob;  // how the CUPS printer draws a job (measure); null: it cannot
 };
 
 int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body);

@@ -57,6 +57,7 @@ class StreamReader {
       } else if (b == 0x0C) {
         FormFeed();
       } else if (b == 0x07 || b == 0x00) {
+        Stray();
       } else {
         TextByte(b);
       }
@@ -106,6 +107,7 @@ class StreamReader {
         if (std::islower(s_[i_])) return Pcl(error);
         return EpsonImage(error);
       default:
+        Stray();
         return true;  // a command these drivers never send: ignored like an unknown printer command
     }
   }
@@ -202,7 +204,20 @@ class StreamReader {
     }
   }
 
+  // A byte that no print job sends where it stands: the page it falls on is no print job's.
+  void Stray() {
+    if (inEpson_ || inPcl_) {
+      ++dots_.page.strayBytes;
+    } else {
+      ++text_.strayBytes;
+    }
+  }
+
   void TextByte(uint8_t b) {
+    // A job of dots sends no text between its commands; text holds no control codes but tab
+    // and the DOS end of file.
+    if (inEpson_ || inPcl_) ++text_.strayBytes;
+    if ((b < 0x20 && b != 0x09 && b != 0x1A) || inEpson_ || inPcl_) Stray();
     line_ += static_cast<char>(b);
     haveText_ = true;
   }

@@ -20,6 +20,10 @@ struct PrintedPage {
   std::vector<uint8_t> dots;
   // Text: lines of code page 437 bytes.
   std::vector<std::string> lines;
+  // Bytes met on the page that no print job sends there (control codes among text but tab, CR,
+  // LF, form feed and the DOS end of file; text between the commands of a page of dots; an
+  // unknown command): a page that has any is no print job's, but noise read as one.
+  size_t strayBytes = 0;
 
   bool dot(int x, int y) const { return dots[static_cast<size_t>(y) * width + x] != 0; }
 };

@@ -3,7 +3,8 @@
 set -e
 packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libncurses-dev \
 libcairo2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb kbd console-setup-linux \
-scdoc dpkg-dev file lintian desktop-file-utils appstream man-db groff"
+scdoc dpkg-dev file lintian desktop-file-utils appstream man-db groff \
+libcups2-dev cups printer-driver-cups-pdf poppler-utils fonts-dejavu-core"
 # The FHIR export: libcurl and OpenSSL; its tests run an independent FHIR implementation on
 # Node.js (a Node.js of another origin that brings its own npm is kept as it is).
 packages="$packages libcurl4-openssl-dev openssl"

@@ -7,6 +7,7 @@
 #include "frame/handlers.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
+#include "print/job_title.h"
 #include "screen/edit_field.h"
 #include "screen/widgets.h"
 #include "users/clinical_cells.h"
@@ -194,6 +195,7 @@ struct Editor {
 
   void Print() {
     p.users.PrintRequest = false;
+    p.host.printer().SetJobTitle(PrintJobTitle(p, "Registra"));
     PrintBytes(p.screen, bytes.data(), bytes.size());
   }
 

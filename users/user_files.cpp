@@ -120,6 +120,7 @@ void SelectUser(Program& p, platform::File& list, uint16_t n, UserEntry& entry) 
   WriteEntry(list, n, entry);
   WriteLastSelected(list, n);
   p.users.CurrentUserNumber = n;
+  p.users.CurrentCode = entry.Code();
   p.users.FileStem = MakeFileStem(entry.Code());
   // No measurement is current after a selection; one that was not saved is dropped.
   p.StatusFlags = 0;

@@ -36,6 +36,7 @@ struct UserState {
   uint16_t UserCount = 0;
   std::string FileStem;                // of the user last read
   std::string UserName = kNoUserName;  // what the name line shows
+  std::string CurrentCode;             // the access code of the selected user, for print job titles
   // Length of the directory part of CurrentPath, after which the file names are written.
   uint16_t PathDirectoryLength = 0;
 

@@ -3,6 +3,8 @@
 // holding the program in a write that never returns.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/host_options.h"
+#include "tests/test_host.h"
 
 namespace tvx {
 namespace {
@@ -55,7 +58,7 @@ TEST(PrinterPorts, ADeviceThatStopsTakingBytesIsBusyNotAHang) {
   StalledDevice device;
   if (device.path.empty()) GTEST_SKIP() << "no pseudo-terminals here";
   std::string error;
-  auto printer = platform::MakePrinter(device.path, "/tmp", &error);
+  auto printer = platform::MakePrinter(device.path, &error);
   ASSERT_NE(printer, nullptr) << error;
   printer->Initialise();
   const uint8_t status = SendUntilBusy(*printer, 4u << 20);
@@ -65,12 +68,52 @@ TEST(PrinterPorts, ADeviceThatStopsTakingBytesIsBusyNotAHang) {
 
 TEST(PrinterPorts, ACommandThatStopsReadingIsBusyNotAHang) {
   std::string error;
-  auto printer = platform::MakePrinter("|sleep 0.3", "/tmp", &error);
+  auto printer = platform::MakePrinter("|sleep 0.3", &error);
   ASSERT_NE(printer, nullptr) << error;
   printer->Initialise();
   const uint8_t status = SendUntilBusy(*printer, 4u << 20);
   EXPECT_EQ(status & ps::kNotBusy, 0) << "the pipe never filled up";
   EXPECT_EQ(status & (ps::kIoError | ps::kOutOfPaper | ps::kTimeout), 0);
+}
+
+TEST(PrinterPorts, Lpt1NamesACupsQueueOrRefusesWhatCannotBeOne) {
+  for (const char* where : {"", "cups", "cups:Ufficio_2", "cups-raw", "cups-raw:laser.piano-1"}) {
+    std::string error;
+    EXPECT_NE(platform::MakePrinter(where, &error), nullptr) << where << ": " << error;
+  }
+  for (const char* where : {"cups:", "cups-raw:", "cups:a b", "cups:x/y", "cups:#1"}) {
+    std::string error;
+    EXPECT_EQ(platform::MakePrinter(where, &error), nullptr) << where;
+    EXPECT_NE(error.find("QUEUE"), std::string::npos) << where << ": " << error;
+  }
+}
+
+// A CUPS server that takes the connection and never answers: the job fails within the printer's
+// bound, and the program goes on.
+TEST(PrinterPorts, ACupsServerThatDoesNotAnswerFailsTheJob) {
+  testing::TestFolder folder;
+  const std::string path = folder.str() + "/silent.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ::setenv("CUPS_SERVER", path.c_str(), 1);
+
+  std::string error;
+  auto printer = platform::MakePrinter("cups-raw:tvx", &error);
+  ASSERT_NE(printer, nullptr) << error;
+  printer->Initialise();
+  for (const char b : std::string("\x1B"
+                                  "Ex\x0C"))
+    printer->Output(static_cast<uint8_t>(b));
+  EXPECT_FALSE(printer->EndJob());
+  // The next job starts afresh.
+  EXPECT_EQ(printer->Initialise() & ps::kIoError, 0);
+  ::close(listener);
 }
 
 }  // namespace
