@@ -3,8 +3,8 @@
 // pages through the list; deluser runs its deletion pass over the same list.
 //
 // The input is a confirmation byte (bit k answers the k-th "Confermi"), the access code up to a
-// newline, and the bytes of USER.NME. An input without a newline among its first 11 bytes is
-// the list alone, looked up with the code "A1" and every deletion confirmed.
+// newline, and the bytes of USER.NME. An input without a newline after its first byte and among
+// its first 11 is the list alone, looked up with the code "A1" and every deletion confirmed.
 #include <algorithm>
 #include <span>
 #include <string>
@@ -27,8 +27,9 @@ inline UserListInput SplitUserListInput(std::span<const uint8_t> bytes) {
   UserListInput in;
   in.list = bytes;
   const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), 11));
-  const auto newline = std::find(bytes.begin(), end, '\n');
-  if (bytes.empty() || newline == end) return in;
+  if (bytes.empty()) return in;
+  const auto newline = std::find(bytes.begin() + 1, end, '\n');
+  if (newline == end) return in;
   in.confirmations = bytes[0];
   const std::string code(bytes.begin() + 1, newline);
   // The program only ever looks up a code its entry dialog accepted.
