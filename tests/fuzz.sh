@@ -29,7 +29,8 @@ for src in $(find tests -name '*_fuzz.cpp' | sort); do
   target=$(basename "$src" .cpp)
   folder=$(dirname "$src")/regressions
   name=${target%_fuzz}
-  # A folder with several targets keeps each one's inputs in a folder of its own.
+  # Each target keeps its inputs in regressions/NAME/; the analysis target, the first, in
+  # regressions/ itself.
   [ -d "$folder/$name" ] && folder=$folder/$name
   kept[$target]=$folder
 done
