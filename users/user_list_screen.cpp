@@ -162,9 +162,9 @@ void UserListScreen(Program& p) {
     }
   }
   m.enter = m.escape = false;
-  // Keeps USER.NME in step with the current user even when nothing new was chosen.
-  WriteHeaderWords(list, p.users.CurrentUserNumber, p.users.UserCount);
   list.Close();
+  // Keeps USER.NME in step with the current user even when nothing new was chosen.
+  StoreLastSelected(p, p.users.CurrentUserNumber);
   ClearArea(p.screen, kListOrigin.x, kListOrigin.y, kListWidth + 1, kListHeight + 1);
 }
 

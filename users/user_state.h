@@ -13,6 +13,12 @@ inline constexpr uint8_t StorageWriteFailed = 0x02;
 inline constexpr uint8_t TemplateMissing = 0x04;
 // The user's clinical table is not 5,000 bytes long: it is left untouched.
 inline constexpr uint8_t TableDamaged = 0x08;
+// An existing file could not be opened to be changed: it is left as it is and the user is told;
+// FileReadOnly when it is write-protected, a drive error otherwise.
+inline constexpr uint8_t FileRefused = 0x10;
+inline constexpr uint8_t FileReadOnly = 0x20;
+// Another workstation held the file for longer than the lock wait: nothing was changed.
+inline constexpr uint8_t FileBusy = 0x40;
 inline constexpr uint8_t MeasurementLimitReached = 0x80;
 }  // namespace storage
 
