@@ -157,13 +157,14 @@ TEST(Setup, DamagedSettingShowsBlankAndIsKeptUnlessChosen) {
   run = RunSetupScript("key Space\ntype 12\nkey 4\nkey S\n", &damaged);
   EXPECT_EQ(run.Config(), (Bytes{'2', 'Z', '1', 0x04}));
 
-  // A file cut short: the missing settings are blank, the file is not padded on N.
+  // A file cut short (a creation cut off) is completed as a missing one would be made, keeping
+  // the setting it holds; it is never read as zeros.
   const Bytes shortFile{'3'};
   run = RunSetupScript("key Space\n", &shortFile);
   EXPECT_EQ(run.Cells(9, 45, 8), "EGA     ");
-  EXPECT_EQ(run.Cells(11, 45, 8), "        ");
+  EXPECT_EQ(run.Cells(11, 45, 8), "Epson FX");
   run = RunSetupScript("key Space\nkey 4\nkey N\n", &shortFile);
-  EXPECT_EQ(run.Config(), shortFile);
+  EXPECT_EQ(run.Config(), (Bytes{'3', '1', '1', 4}));
 }
 
 TEST(Setup, SaveBoxOpensAroundTheQuestion) {
