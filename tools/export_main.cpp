@@ -119,7 +119,8 @@ class Store {
   std::vector<User> Users() {
     const std::string& host = listHost_;
     const tvx::platform::FileLock lock = listFs_.Lock(list_, FileSystem::LockMode::Shared);
-    if (lock.busy()) throw Failure{"the user list " + host + " is being written on another workstation: try again"};
+    if (lock.busy())
+      throw Failure{"the user list " + host + " is being written on another workstation: try again"};
     File f = listFs_.Open(list_, false);
     if (!f.ok()) throw Failure{"cannot open the user list " + host};
     tvx::UserListHeader header;
