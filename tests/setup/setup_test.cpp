@@ -222,6 +222,16 @@ TEST(Setup, AFailedSaveBeepsAndStillEndsNormally) {
   EXPECT_EQ(run.Config(), kVgaLqCom2);
 }
 
+// A missing file whose creation fails: a beep, no file at all (never one cut short), and the save
+// later writes a whole file with the default zero offset.
+TEST(Setup, AFailedCreationBeepsAndTheSaveWritesAWholeFile) {
+  const ScriptRun run = RunSetupScript("key Space\ntype 32\nkey 4\nkey S\n", nullptr,
+                                       [](platform::Host& h) { h.files().FailOneChange(1); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.beeps, 1u);
+  EXPECT_EQ(run.Config(), (Bytes{'1', '1', '2', 4}));
+}
+
 TEST(Setup, SnapshotOfTheTextScreenThroughTheScript) {
   testing::TestFolder out;
   const std::string snap = out.str() + "/menu.txt";
