@@ -204,6 +204,7 @@ void SelectUser(Program& p, uint16_t n, UserEntry& entry) {
   }
   p.users.CurrentUserNumber = n;
   p.users.FileStem = MakeFileStem(entry.Code());
+  p.users.SelectedCode = entry.Code();
   // No measurement is current after a selection; one that was not saved is dropped.
   p.StatusFlags = 0;
 }
@@ -226,6 +227,15 @@ bool BuildUserPath(Program& p) {
     platform::File list = OpenList(p);
     const uint16_t n = p.users.CurrentUserNumber;
     ok = list.ok() && n != 0 && ReadUserEntry(p, list, n, entry);
+    const std::string& code = p.users.SelectedCode;
+    UserListHeader header;
+    ReadHeader(list, header);
+    // Records past the count stay in the file after a deletion, stale: they do not count either.
+    if (ok && !code.empty() && (n > header.Count() || !CodesMatch(code, entry.Code()))) {
+      const uint16_t now = LocateUser(list, header, 0, code);
+      ok = now != 0 && ReadUserEntry(p, list, now, entry);
+      if (ok) p.users.CurrentUserNumber = now;
+    }
   }
   if (!ok || p.users.FileStem.empty()) {
     p.users.PathDirectoryLength = 0;
@@ -259,6 +269,7 @@ void EnsureDirectories(Program& p) {
 
 void ResetUserSelection(Program& p) {
   p.users.CurrentUserNumber = 0;
+  p.users.SelectedCode.clear();
   p.StatusFlags = status::NoUserSelected;
   p.users.UserName = kNoUserName;
   ShowUserName(p);

@@ -78,6 +78,7 @@ bool ConfirmByCode(Program& p, ListView& v, uint16_t n) {
       p.StatusFlags = 0;
       TakeUserRange(p, entry);
       p.CurrentPath = entry.DirectoryText();
+      p.users.SelectedCode = entry.Code();
       return true;
     }
     Beep(p.screen);

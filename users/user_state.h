@@ -40,7 +40,11 @@ struct UserState {
   // CurrentUser.
   uint16_t CurrentUserNumber = 0;  // from the header at start-up; 0 = none
   uint16_t UserCount = 0;
-  std::string FileStem;                // of the user last read
+  std::string FileStem;  // of the user last read
+  // The access code of the user selected in this run (empty before any): a user that another
+  // workstation's deluser has renumbered meanwhile is found again by it, never mistaken for the
+  // one that now has the number.
+  std::string SelectedCode;
   std::string UserName = kNoUserName;  // what the name line shows
   // Length of the directory part of CurrentPath, after which the file names are written.
   uint16_t PathDirectoryLength = 0;

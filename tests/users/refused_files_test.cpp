@@ -3,6 +3,7 @@
 // and the measurement itself is saved whenever its own files can be written.
 #include <gtest/gtest.h>
 
+#include "deluser/delete_user.h"
 #include "frame/handlers.h"
 #include "tests/test_process.h"
 #include "tests/users/patient_files.h"
@@ -150,6 +151,27 @@ TEST(RefusedFiles, AFileHeldElsewhereIsWaitedForThenReported) {
     EXPECT_EQ(r.outcome, FindOrAddOutcome::Cancelled);
     EXPECT_EQ(ReadFile(patient.folder.path() / "USER.NME"), list);
   }
+}
+
+// Another workstation's deluser renumbers the users while this one has AB selected: the save
+// still goes into AB's files, found by its code, not into those of whoever has AB's old number.
+TEST(RefusedFiles, ASelectedUserRenumberedElsewhereIsFoundByCode) {
+  TestFolder folder;
+  FolderProgram f(folder, "key s\n");
+  testing::WriteUserList(f.fs(), {"ZZ", "AB"}, 2);
+  f.p().users.CurrentUserNumber = 2;
+  f.p().users.SelectedCode = "AB";
+  {
+    platform::FileSystem other(folder.str());
+    ASSERT_TRUE(deluser::DeleteUserByCode(other, "ZZ", [](const UserEntry&) { return true; }).deleted);
+  }
+  testing::SeededMeasurement(f.p(), 1);
+  f.Run(RunSave);
+  EXPECT_FALSE(f.p().StatusFlags & status::MeasurementUnsaved);
+  EXPECT_EQ(f.p().users.CurrentUserNumber, 1);
+  EXPECT_TRUE(fs::exists(folder.path() / "LQ.01"));
+  std::string damage;
+  EXPECT_EQ(testing::CheckTrend(folder.path(), "LQ", damage), 1);
 }
 
 }  // namespace
