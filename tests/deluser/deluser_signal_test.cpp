@@ -41,10 +41,11 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, co
   return pid;
 }
 
-bool AppearsWithin(const fs::path& path, std::chrono::seconds limit) {
+// Whether `path` comes to hold `text` (the snapshot is written while the test watches).
+bool ShowsWithin(const fs::path& path, const std::string& text, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    if (fs::exists(path)) return true;
+    if (fs::exists(path) && ReadFile(path).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -73,8 +74,8 @@ TEST(DeluserProcess, StoppedAtTheConfirmationTheListIsUntouched) {
                             {"--headless", "--realtime", "--workdir", work.str(), "--script",
                              (scratch.path() / "run.script").string()},
                             scratch.path() / "log");
-    ASSERT_TRUE(AppearsWithin(prompt, std::chrono::seconds(30))) << ReadFile(scratch.path() / "log");
-    EXPECT_NE(ReadFile(prompt).find("Confermate la cancellazione"), std::string::npos);
+    ASSERT_TRUE(ShowsWithin(prompt, "Confermate la cancellazione", std::chrono::seconds(30)))
+        << ReadFile(scratch.path() / "log");
     ::kill(pid, c.signal);
     int raw = 0;
     ::waitpid(pid, &raw, 0);
