@@ -83,7 +83,9 @@ std::string Damage(const Writer& w, const TestFolder& folder,
     const std::string now = testing::ReadFile(table);
     if (now == after.at(kStem + std::string(".&B")) && now != before.at(kStem + std::string(".&B"))) {
       const std::string systolic = now.substr(TableCell{25, 47, 3}.offset(), 3);
-      if (std::stoi(systolic) - 100 > count) damage += "the table shows a measurement that is not stored; ";
+      const bool posted = systolic.find_first_not_of("0123456789") == std::string::npos;
+      if (posted && std::stoi(systolic) - 100 > count)
+        damage += "the table shows a measurement that is not stored; ";
     }
   }
   (void)codes;
@@ -173,6 +175,18 @@ std::vector<Writer> Writers() {
        },
        {"AB"},
        {table}},
+      {"Registra, first visit (the table made from the template)",
+       [](const TestFolder& f) { Prepare(f, {"AB"}, 0); },
+       "key Enter\ntype 12/05/40\nkey Enter\nkey Esc\nkey Space\nkey Space\n",
+       [](FolderProgram& f) {
+         f.p().users.CurrentUserNumber = 1;
+         f.p().StatusFlags = 0;
+         f.p().screen.SetDisplayMode(kVga);
+         f.Run(RunRegistra);
+       },
+       {"AB"},
+       {table},
+       {{table, testing::ReadFile(TVX_SOURCE_DIR "/data/PATIENT.TAB")}}},
       {"a new user in a new bucket",
        [four](const TestFolder& f) { Prepare(f, four, 0); },
        "type Paziente C1\nkey Enter\nkey S\nkey N\nkey Space\nkey Space\n",
