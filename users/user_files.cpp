@@ -212,7 +212,14 @@ void SelectUser(Program& p, uint16_t n, UserEntry& entry) {
 void SaveUserRange(Program& p) {
   ListChange c;
   if (!c.Begin(p)) return;
-  const uint16_t n = p.users.CurrentUserNumber;
+  uint16_t n = p.users.CurrentUserNumber;
+  // The selected user, wherever another workstation's deluser has moved it; one deleted there
+  // keeps no range.
+  if (n != 0 && !p.users.SelectedCode.empty()) {
+    n = LocateUser(c.file, c.header, n, p.users.SelectedCode);
+    if (n == 0) return;
+    p.users.CurrentUserNumber = n;
+  }
   RecordBytes record;
   ReadRecord(c.file, n, record);
   PutWord(record, user_layout::kRangeUpper, p.measure.RangeUpper);
