@@ -1,65 +1,123 @@
 #include "deluser/delete_user.h"
 
-#include <exception>
+#include <algorithm>
+#include <array>
 
 namespace tvx::deluser {
+namespace {
+
+// The list a pass reads: beyond this it is no list of this program, and nothing is rewritten.
+constexpr std::size_t kLargestList = std::size_t{1} << 20;
+
+RecordBytes RecordAt(std::span<const uint8_t> bytes, std::size_t n) {
+  RecordBytes r{};
+  const std::size_t start = n * kUserRecordSize;
+  if (start < bytes.size()) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                std::min(kUserRecordSize, bytes.size() - start), r.begin());
+  }
+  return r;
+}
+
+void PutRecord(std::vector<uint8_t>& bytes, std::size_t n, const RecordBytes& r) {
+  const std::size_t start = n * kUserRecordSize;
+  if (bytes.size() < start + kUserRecordSize) bytes.resize(start + kUserRecordSize, 0);
+  std::copy(r.begin(), r.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+// The users a pass goes over: the count as the header gives it, bounded like Count(), and no
+// record the file does not hold at all.
+uint16_t UsersHeld(std::span<const uint8_t> list) {
+  UserListHeader header;
+  header.bytes = RecordAt(list, 0);
+  const std::size_t size = list.size();
+  header.heldRecords = static_cast<uint16_t>(
+      std::min<std::size_t>(size > kUserRecordSize ? (size - 1) / kUserRecordSize : 0, MaxUsers));
+  return header.Count();
+}
+
+UserEntry EntryAt(std::span<const uint8_t> list, uint16_t n) {
+  UserEntry e;
+  e.bytes = RecordAt(list, n);
+  e.SetLink(0);
+  return e;
+}
+
+}  // namespace
+
+std::vector<uint8_t> RebuildUserList(std::span<const uint8_t> list,
+                                     const std::function<bool(const UserEntry&)>& drop) {
+  std::vector<uint8_t> out(list.begin(), list.end());
+  const uint16_t count = UsersHeld(list);
+  UserListHeader fresh;  // all zeros: reserved bytes and range words included
+  std::array<uint16_t, kBucketCount> tail{};
+  uint16_t j = 1;
+  for (uint16_t i = 1; i <= count; ++i) {
+    // Record i still stands unchanged: only records before it have been rewritten.
+    const UserEntry entry = EntryAt(list, i);
+    if (drop(entry)) continue;
+    const uint8_t bucket = CodeBucket(entry.Code());
+    if (fresh.Head(bucket) == 0) {
+      fresh.SetHead(bucket, j);
+    } else {
+      UserEntry last;
+      last.bytes = RecordAt(out, tail[bucket]);
+      last.SetLink(j);
+      PutRecord(out, tail[bucket], last.bytes);
+    }
+    tail[bucket] = j;
+    fresh.SetLastSelected(j);
+    fresh.SetCount(j);
+    PutRecord(out, j, entry.bytes);
+    ++j;
+  }
+  PutRecord(out, 0, fresh.bytes);
+  return out;
+}
 
 DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
                               const ConfirmDeletionFn& confirm) {
   DeletionPass pass;
-  platform::File f = fs.Open(kUserListFileName, true);
-  if (!f.ok()) return pass;
+  const auto asked = fs.ReadWhole(kUserListFileName, kLargestList + 1);
+  if (!asked || asked->size() > kLargestList) return pass;
 
-  UserListHeader old;
-  ReadHeader(f, old);
-  // A damaged count above 25 reads as 25, so the loop is bounded whatever the header says.
-  const uint16_t count = old.Count();
-  const int64_t size = f.Size();
-  UserListHeader fresh;  // all zeros: reserved bytes and range words included
-  uint16_t j = 1;
-  std::exception_ptr ending;
+  // Every question first, on the list as it was read; nothing is written while one waits.
+  std::vector<RecordBytes> confirmed;
+  const uint16_t count = UsersHeld(*asked);
   for (uint16_t i = 1; i <= count; ++i) {
-    // A record the file does not hold at all (a list cut short) is no user: writing it back would
-    // make a nameless user with no code, which nobody could select or delete.
-    if (size >= 0 && size <= static_cast<int64_t>(i) * static_cast<int64_t>(kUserRecordSize)) break;
-    UserEntry entry;
-    ReadEntry(f, i, entry);
-    entry.SetLink(0);
-    const std::string stored = entry.Code();
-    if (CodesMatch(code, stored)) {
-      pass.found = true;
-      bool yes = false;
-      if (!ending) {
-        try {
-          yes = confirm(entry);
-        } catch (...) {
-          ending = std::current_exception();
-        }
-      }
-      if (yes) {
-        pass.deleted = true;
-        continue;
-      }
-    }
-    const uint8_t bucket = CodeBucket(stored);
-    if (fresh.Head(bucket) == 0) {
-      fresh.SetHead(bucket, j);
-    } else {
-      // The chain's records already stand at their new numbers 1 to j - 1.
-      ChainWalk walk = FollowChain(f, fresh.Head(bucket), static_cast<uint16_t>(j - 1), "");
-      if (walk.last != 0) {
-        walk.lastEntry.SetLink(j);
-        WriteEntry(f, walk.last, walk.lastEntry);
-      }
-    }
-    fresh.SetLastSelected(j);
-    fresh.SetCount(j);
-    WriteEntry(f, j, entry);
-    ++j;
+    const UserEntry entry = EntryAt(*asked, i);
+    if (!CodesMatch(code, entry.Code())) continue;
+    pass.found = true;
+    if (confirm(entry)) confirmed.push_back(entry.bytes);
   }
-  WriteHeader(f, fresh);
-  f.Close();
-  if (ending) std::rethrow_exception(ending);
+
+  // Then the list as it is now, under its lock: a user another workstation added or changed
+  // meanwhile is kept, and a confirmed record is dropped only where it still stands as it was
+  // shown (each confirmation drops one record).
+  platform::FileLock lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
+  if (lock.busy()) {
+    pass.busy = true;
+    return pass;
+  }
+  const auto now = fs.ReadWhole(kUserListFileName, kLargestList + 1);
+  if (!now || now->size() > kLargestList) {
+    pass.writeFailed = true;
+    return pass;
+  }
+  bool dropped = false;
+  const std::vector<uint8_t> rebuilt = RebuildUserList(*now, [&](const UserEntry& e) {
+    if (!CodesMatch(code, e.Code())) return false;
+    const auto it = std::find(confirmed.begin(), confirmed.end(), e.bytes);
+    if (it == confirmed.end()) return false;
+    confirmed.erase(it);
+    dropped = true;
+    return true;
+  });
+  if (!fs.ReplaceWhole(kUserListFileName, rebuilt)) {
+    pass.writeFailed = true;
+    return pass;
+  }
+  pass.deleted = dropped;
   return pass;
 }
 

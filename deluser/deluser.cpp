@@ -68,7 +68,11 @@ class Deluser {
       if (!ReadCode(code)) return;
       const DeletionPass pass =
           DeleteUserByCode(host_.files(), code, [this](const UserEntry& e) { return ConfirmDeletion(e); });
-      if (!pass.found) {
+      if (pass.busy || pass.writeFailed) {
+        resultLine_.Write(pass.busy ? kListBusy : kListNotWritten);
+        keyLine_.Write(kContinue);
+        if (ReadKey().code == kEsc) return;
+      } else if (!pass.found) {
         resultLine_.Write(kNoSuchCode);
         keyLine_.Write(kContinue);
         if (ReadKey().code == kEsc) return;

@@ -39,5 +39,8 @@ inline constexpr std::string_view kConfirm = "Confermate la cancellazione (s/n)?
 inline constexpr int kResultRow = 18, kResultColumn = 19;
 inline constexpr std::string_view kNoSuchCode = "Codice Utente inesistente.   ";
 inline constexpr std::string_view kDeleted = "Codice Utente cancellato.";
+// A list that another workstation held, or that could not be written: nothing was changed.
+inline constexpr std::string_view kListBusy = "Lista utenti in uso da un'altra postazione.";
+inline constexpr std::string_view kListNotWritten = "Errore di scrittura: lista utenti invariata.";
 
 }  // namespace tvx::deluser

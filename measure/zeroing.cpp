@@ -1,3 +1,6 @@
+#include <optional>
+#include <vector>
+
 #include "measure/acquisition.h"
 #include "measure/measure_menu.h"
 #include "platform/timing.h"
@@ -19,11 +22,19 @@ constexpr uint16_t kInstructionLines = 4;
 // The zero offset is the fourth byte of Measure.cfg.
 constexpr uint32_t kZeroOffsetPosition = 3;
 
-// Writes the zero offset alone into Measure.cfg, leaving its other bytes as they are.
+// Writes the zero offset alone into Measure.cfg, leaving its other bytes as they are: the file
+// as it is now, under its lock (setup may be saving on another workstation), written whole in
+// one crash-safe step. A missing file is not made here.
 bool StoreZeroOffset(Program& p, uint8_t value) {
-  platform::File f = p.host.files().Open(kConfigFileName, true);
-  if (!f.ok() || !f.Seek(kZeroOffsetPosition)) return false;
-  return f.Write(&value, 1) == 1;
+  platform::FileSystem& fs = p.host.files();
+  const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
+  if (lock.busy()) return false;
+  std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, 4096);
+  if (!bytes) return false;
+  // A file cut short keeps what it has; the settings it lacks read as measure reads them.
+  if (bytes->size() <= kZeroOffsetPosition) bytes->resize(kZeroOffsetPosition + 1, 0);
+  (*bytes)[kZeroOffsetPosition] = value;
+  return fs.ReplaceWhole(kConfigFileName, *bytes);
 }
 
 }  // namespace

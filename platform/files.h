@@ -3,12 +3,37 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tvx::platform {
 
 class FileSystem;
+
+// An advisory lock on one data file, shared by every process that opens the same folder, on this
+// machine or another (NFS, SMB). It lies on a lock file beside the data file (".NAME.lck"), never
+// on the data file itself, because a data file written whole is replaced by a new file under the
+// same name: a lock on the old file would protect nothing. Released when it goes out of scope.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+  // Another process held the lock for the whole wait: nothing may be changed.
+  bool busy() const { return busy_; }
+  void Release();
+
+ private:
+  friend class FileSystem;
+  int fd_ = -1;
+  bool busy_ = false;
+};
 
 // An open file of the DOS file services. Closing happens at the latest when it goes out of scope.
 class File {
@@ -27,10 +52,35 @@ class File {
   int32_t Write(const void* buffer, uint32_t count);
   bool Seek(uint32_t offset);  // from the start
   int64_t Size();
+  // Flushes what was written to the disk itself (fsync): a write counts as stored only then.
+  bool Sync();
   void Close();
 
  private:
   friend class FileSystem;
+
+  // An advisory lock on one data file, shared by every process that opens the same folder, on this
+  // machine or another (NFS, SMB). It lies on a lock file beside the data file (".NAME.lck"), never
+  // on the data file itself, because a data file written whole is replaced by a new file under the
+  // same name: a lock on the old file would protect nothing. Released when it goes out of scope.
+  class FileLock {
+   public:
+    FileLock() = default;
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // Another process held the lock for the whole wait: nothing may be changed.
+    bool busy() const { return busy_; }
+    void Release();
+
+   private:
+    friend class FileSystem;
+    int fd_ = -1;
+    bool busy_ = false;
+  };
   File(int fd, FileSystem* fs) : fd_(fd), fs_(fs) {}
   int fd_ = -1;
   FileSystem* fs_ = nullptr;
@@ -51,6 +101,33 @@ class FileSystem {
 
   File Open(std::string_view dosPath, bool forWriting);
   File Create(std::string_view dosPath);  // creates or truncates, opened for reading and writing
+
+  // Why the last Open found nothing to open.
+  enum class OpenFailure : uint8_t {
+    None,
+    Missing,    // no such file: the only case in which a writer may create one
+    ReadOnly,   // there, but write-protected (permission bits, a read-only mount)
+    DiskError,  // there, but the disk refused it (an I/O error, no descriptors left)
+  };
+  OpenFailure lastOpenFailure() const { return lastOpenFailure_; }
+
+  // The whole of a file, at most `limit` bytes; nothing when it cannot be opened
+  // (lastOpenFailure says why).
+  std::optional<std::vector<uint8_t>> ReadWhole(std::string_view dosPath, std::size_t limit);
+  // Makes `bytes` the whole content of the file in one step that a crash cannot cut in half: a
+  // temporary file in the same folder is written, flushed, renamed over the old name, and the
+  // folder is flushed. On any failure the old file (or its absence) is left exactly as it was.
+  // An existing file that cannot be opened for writing is never replaced (lastOpenFailure says
+  // why).
+  bool ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
+
+  enum class LockMode : uint8_t { Shared, Exclusive };
+  // Takes the lock of a data file, waiting up to the lock wait for another process to let go
+  // (busy() when it never did). Where no lock can be had at all (a folder that cannot be written,
+  // a network mount without a lock service) the caller goes on without one: readers are served,
+  // and writers fail at their writes as they would anyway.
+  FileLock Lock(std::string_view dosPath, LockMode mode);
+  void SetLockWait(uint64_t micros) { lockWait_ = micros; }
   bool Delete(std::string_view dosPath);
   bool MakeDirectory(std::string_view dosPath);
   bool IsDirectory(std::string_view dosPath) const;
@@ -64,8 +141,9 @@ class FileSystem {
   // The probe creates nothing.
   DriveState ProbeDrive(char letter) const;
 
-  // Test hooks: the n-th change of the disk (0-based: a create, a write, a delete, a directory
-  // made) and every later one fails; a drive can be made to look write-protected.
+  // Test hooks: the n-th change of the disk (0-based: a create, a write, a flush, a rename, a
+  // delete, a directory made) and every later one fails; a drive can be made to look
+  // write-protected.
   void FailChangesFrom(int64_t n) {
     failFrom_ = n;
     failUntil_ = -1;
@@ -75,18 +153,30 @@ class FileSystem {
     failFrom_ = n;
     failUntil_ = n + 1;
   }
+  // The process ends with SIGKILL at the n-th change, before making it; a write is cut in half
+  // first, as a process killed in the middle of a long write leaves it.
+  void KillAtChange(int64_t n) { killAt_ = n; }
   int64_t changeCount() const { return changes_; }
   void SetWriteProtected(char letter, bool on);
+  // Every later Open of this file fails as a disk error would.
+  void FailOpening(std::string_view dosPath);
 
  private:
   friend class File;
+  enum class Step : uint8_t { Go, Fail, Kill };
+  Step NextChange();
   bool AllowChange();
+  [[noreturn]] static void Die();
   std::optional<std::string> DriveFolder(char letter) const;
   std::map<char, std::string> drives_;
   std::set<char> protected_;
   int64_t failFrom_ = -1;
   int64_t failUntil_ = -1;  // first change that succeeds again; -1: none
   int64_t changes_ = 0;
+  int64_t killAt_ = -1;
+  uint64_t lockWait_ = 5'000'000;  // microseconds
+  std::set<std::string> failOpening_;
+  OpenFailure lastOpenFailure_ = OpenFailure::None;
 };
 
 }  // namespace tvx::platform

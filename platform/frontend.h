@@ -47,5 +47,8 @@ class NullFrontend final : public Frontend {
 std::unique_ptr<Frontend> MakeSdlFrontend(const std::string& title, std::string* error);
 // The terminal, through ncurses, for the text-mode programs; `blueScreen` is deluser's look.
 std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error);
+// The text-mode programs with --headless: no screen, but SIGINT, SIGTERM and SIGHUP end them
+// through their orderly path, as on a terminal.
+std::unique_ptr<Frontend> MakeHeadlessTerminalFrontend();
 
 }  // namespace tvx::platform

@@ -92,6 +92,7 @@ std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const S
     if (!parts.script->LoadFile(o.script, error)) return nullptr;
   }
 
+  if (o.headless && kind == FrontendKind::Terminal) parts.frontend = MakeHeadlessTerminalFrontend();
   if (!o.headless) {
     std::string why;
     parts.frontend =

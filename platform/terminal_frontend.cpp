@@ -15,9 +15,11 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cwchar>
+#include <thread>
 
 #include "platform/host_options.h"
 #include "platform/terminal_keys.h"
@@ -216,6 +218,52 @@ class TerminalFrontend final : public Frontend {
 };
 
 }  // namespace
+
+namespace {
+
+// The text-mode programs run headless: no terminal, keys from the script, but the same answer to
+// SIGINT, SIGTERM and SIGHUP as on a terminal (a close request at the next key wait), so the
+// program ends through its own orderly path however it is run.
+class HeadlessTerminalFrontend final : public Frontend {
+ public:
+  HeadlessTerminalFrontend() {
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminalSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGHUP, &sa, &oldHup_);
+  }
+  HeadlessTerminalFrontend(const HeadlessTerminalFrontend&) = delete;
+  HeadlessTerminalFrontend& operator=(const HeadlessTerminalFrontend&) = delete;
+  ~HeadlessTerminalFrontend() override {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
+  }
+
+  void Pump(std::deque<Key>&) override {}
+  void WaitForInput(uint64_t micros) override {
+    // In short slices: a sleep resumed after the signal would let the wait run on.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    while (gSignalled == 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  void Present(const Framebuffer&, const TextScreen&) override {}
+  bool CloseRequested() const override { return gSignalled != 0; }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+  struct sigaction oldHup_ {};
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeHeadlessTerminalFrontend() {
+  return std::make_unique<HeadlessTerminalFrontend>();
+}
 
 std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error) {
   auto frontend = std::make_unique<TerminalFrontend>();

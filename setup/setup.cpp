@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text_bios.h"
 #include "platform/timing.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr uint8_t kBlankAttr = 0x07;
 constexpr uint8_t kEsc = 0x1B;
+// Measure.cfg is four bytes; what follows them (whatever wrote it) is kept up to this length.
+constexpr std::size_t kConfigReadLimit = 4096;
 
 // The user interrupted the program or closed the terminal while it waited for a key.
 struct Interrupted {};
@@ -59,30 +62,56 @@ class Setup {
     }
   }
 
-  // The file stays open until the program ends. A missing file is created with the defaults
-  // first, so they are what the menu shows. A file that exists but refuses writing is never
-  // created anew (that would wipe its zero offset): it is read, and saving it beeps.
+  // The file is read whole at the start and written whole, in one crash-safe step under its
+  // lock, only when the user saves. A missing file is created with the defaults first, so they
+  // are what the menu shows; a file shorter than its four bytes (a creation cut off) is completed
+  // the same way, keeping the settings it holds. A failed write beeps and leaves the file as it
+  // was. A file that exists but refuses writing is never created anew (that would wipe its zero
+  // offset): it is read, and saving it beeps.
   void OpenConfig() {
     platform::FileSystem& fs = host_.files();
-    config_ = fs.Open(kConfigFileName, true);
-    if (!config_.ok()) {
-      if (!fs.Exists(kConfigFileName)) {
-        settings_ = {kDefaultConfig[0], kDefaultConfig[1], kDefaultConfig[2]};
-        config_ = fs.Create(kConfigFileName);
-        if (config_.ok()) config_.Write(kDefaultConfig.data(), static_cast<uint32_t>(kDefaultConfig.size()));
-      } else {
-        config_ = fs.Open(kConfigFileName, false);
+    std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
+    const bool missing = !bytes && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing;
+    if (missing || (bytes && bytes->size() < kDefaultConfig.size())) {
+      const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
+      if (!lock.busy()) {
+        bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
+        if (!bytes && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing) {
+          bytes = std::vector<uint8_t>();
+        }
+        if (bytes && bytes->size() < kDefaultConfig.size()) {
+          for (size_t i = bytes->size(); i < kDefaultConfig.size(); ++i) bytes->push_back(kDefaultConfig[i]);
+          if (!fs.ReplaceWhole(kConfigFileName, *bytes)) host_.Beep();
+        }
+      }
+      if (!bytes || bytes->size() < kDefaultConfig.size()) {
+        bytes = std::vector<uint8_t>(kDefaultConfig.begin(), kDefaultConfig.end());
       }
     }
-    if (!config_.ok() || !config_.Seek(0)) return;
-    // A short file leaves the missing settings at 0, which measure reads the same way and which
-    // shows as a blank setting.
-    std::array<uint8_t, 3> bytes{};
-    const int32_t got = config_.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (got >= 0) {
-      for (int32_t i = 0; i < 3; ++i)
-        settings_[static_cast<size_t>(i)] = i < got ? bytes[static_cast<size_t>(i)] : 0;
+    if (!bytes) return;
+    for (size_t i = 0; i < 3 && i < bytes->size(); ++i) settings_[i] = (*bytes)[i];
+  }
+
+  // Writes the three settings over the file as it is now (measure may have stored a new zero
+  // offset since the start). False when nothing could be written.
+  bool StoreSettings() {
+    platform::FileSystem& fs = host_.files();
+    const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
+    if (lock.busy()) {
+      bios_.WriteText(kSaveQuestionRow, kSaveQuestionColumn, kConfigBusy);
+      host_.Beep();
+      ReadKey();
+      return true;  // told already
     }
+    std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
+    if (!bytes) {
+      // Only a file that is not there is made; one that cannot be read is left as it is.
+      if (fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) return false;
+      bytes = std::vector<uint8_t>(kDefaultConfig.begin(), kDefaultConfig.end());
+    }
+    for (size_t i = bytes->size(); i < kDefaultConfig.size(); ++i) bytes->push_back(kDefaultConfig[i]);
+    std::copy(settings_.begin(), settings_.end(), bytes->begin());
+    return fs.ReplaceWhole(kConfigFileName, *bytes);
   }
 
   // A setting byte outside its options (a damaged file) shows as a blank setting and is kept as
@@ -170,22 +199,16 @@ class Setup {
         return std::nullopt;
       }
       if (c == 'S') {
-        const bool written = config_.ok() && config_.Seek(0) && config_.Write(settings_.data(), 3) == 3;
-        if (!written) host_.Beep();
-        config_.Close();
+        if (!StoreSettings()) host_.Beep();
         return 0;
       }
-      if (c == 'N') {
-        config_.Close();
-        return 0;
-      }
+      if (c == 'N') return 0;
       host_.Beep();
     }
   }
 
   platform::Host& host_;
   platform::TextBios bios_;
-  platform::File config_;
   std::array<uint8_t, 3> settings_{};
 };
 

@@ -67,5 +67,7 @@ inline constexpr size_t kValueOffset = 7, kValueLength = 8;
 inline constexpr int kSaveTop = 17, kSaveBottom = 19, kSaveCentre = 39, kSaveSteps = 17;
 inline constexpr int kSaveQuestionRow = 18, kSaveQuestionColumn = 26;
 inline constexpr std::string_view kSaveQuestion = "Desideri salvare ?  (S/N)? ";
+// In place of the question when another workstation holds Measure.cfg: nothing is saved.
+inline constexpr std::string_view kConfigBusy = "File in uso! Non salvato.  ";
 
 }  // namespace tvx::setup

@@ -92,6 +92,13 @@ void CsvRow(std::ostream& out, const std::vector<std::string>& fields) {
 }
 
 std::vector<uint8_t> ReadWhole(FileSystem& fs, const std::string& dosPath, const std::string& hostPath) {
+  // A trend index or a clinical table is read under the shared lock measure writes them under; a
+  // measurement file is only ever replaced whole and needs none.
+  tvx::platform::FileLock lock;
+  if (dosPath.ends_with("&D") || dosPath.ends_with("&B")) {
+    lock = fs.Lock(dosPath, FileSystem::LockMode::Shared);
+    if (lock.busy()) throw Failure{hostPath + " is being written on another workstation: try again"};
+  }
   File f = fs.Open(dosPath, false);
   if (!f.ok()) throw Failure{"cannot open " + hostPath};
   const int64_t size = f.Size();
@@ -119,6 +126,9 @@ class Store {
 
   std::vector<User> Users() {
     const std::string& host = listHost_;
+    const tvx::platform::FileLock lock = listFs_.Lock(list_, FileSystem::LockMode::Shared);
+    if (lock.busy())
+      throw Failure{"the user list " + host + " is being written on another workstation: try again"};
     File f = listFs_.Open(list_, false);
     if (!f.ok()) throw Failure{"cannot open the user list " + host};
     tvx::UserListHeader header;

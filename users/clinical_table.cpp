@@ -2,7 +2,9 @@
 // saved measurement's results.
 #include "users/clinical_table.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame/handlers.h"
 #include "frame/main_menu.h"
@@ -54,58 +56,99 @@ void ClearTable(Screen& s) {
   s.FillBox(kFrameLeft, kAreaY, I16(kAreaX - kFrameLeft), height);
 }
 
+enum class TemplateRead : uint8_t { Ok, Missing, Damaged };
+
+TemplateRead ReadTemplate(Program& p, ClinicalBytes& bytes) {
+  platform::File source = p.host.files().Open(kTemplateName, false);
+  if (!source.ok()) return TemplateRead::Missing;
+  const bool whole =
+      source.Size() == static_cast<int64_t>(kClinicalTableSize) &&
+      source.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
+  return whole ? TemplateRead::Ok : TemplateRead::Damaged;
+}
+
+// A table shorter than 5,000 bytes that holds nothing but the start of the template is a copy
+// of the template cut off while it was made: it holds nothing of the patient's and is made anew.
+bool IsCutTemplateCopy(Program& p, platform::File& table) {
+  const int64_t size = table.Size();
+  if (size < 0 || size >= static_cast<int64_t>(kClinicalTableSize)) return false;
+  ClinicalBytes model{};
+  if (ReadTemplate(p, model) != TemplateRead::Ok) return false;
+  std::vector<uint8_t> held(static_cast<size_t>(size));
+  if (!table.Seek(0) || table.Read(held.data(), static_cast<uint32_t>(size)) != static_cast<int32_t>(size)) {
+    return false;
+  }
+  return std::equal(held.begin(), held.end(), model.begin());
+}
+
+// Builds the table's name in CurrentPath.
+bool TablePath(Program& p) {
+  if (!BuildUserPath(p)) return false;
+  AppendStem(p);
+  p.CurrentPath += "&B";
+  return true;
+}
+
+// The lock of the user's table, for a read-modify-write of it; sets FileBusy when another
+// workstation held it for the whole wait.
+platform::FileLock LockTable(Program& p) {
+  if (!TablePath(p)) return {};
+  EnsureDirectories(p);
+  platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
+  if (lock.busy()) p.users.StorageFlags |= storage::FileBusy;
+  return lock;
+}
+
 // Sets the table's condition bits; true when the table is open and usable.
 bool EnsureClinicalTable(Program& p, platform::File& table) {
-  if (!BuildUserPath(p)) {
+  if (!TablePath(p)) {
     p.users.StorageFlags |= storage::TemplateMissing;
     return false;
   }
-  AppendStem(p);
-  p.CurrentPath += "&B";
   CheckDrive(p);
   if (p.StatusFlags & status::DiskUnusable) CheckDrive(p);
   if (p.StatusFlags & status::DiskUnusable) return false;
   EnsureDirectories(p);
-  table = p.host.files().Open(p.CurrentPath, true);
+  platform::FileSystem& fs = p.host.files();
+  table = fs.Open(p.CurrentPath, true);
   if (table.ok()) {
-    if (table.Size() != static_cast<int64_t>(kClinicalTableSize)) {
+    if (table.Size() == static_cast<int64_t>(kClinicalTableSize)) return true;
+    if (!IsCutTemplateCopy(p, table)) {
       table.Close();
       p.users.StorageFlags |= storage::TableDamaged;
       ShowBoxAndWait(p, kMessageOrigin, kDamagedTableBox, 3, 36);
       return false;
     }
-    return true;
-  }
-  platform::File source = p.host.files().Open(kTemplateName, false);
-  if (!source.ok()) {
-    p.users.StorageFlags |= storage::TemplateMissing;
+    table.Close();
+  } else if (fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
+    // There, but write-protected or refused by the disk: it is never made anew from the
+    // template, which would wipe what the patient's table holds.
+    NoteRefusedOpen(p);
     return false;
   }
   ClinicalBytes bytes{};
-  const bool whole =
-      source.Size() == static_cast<int64_t>(kClinicalTableSize) &&
-      source.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
-  source.Close();
-  if (!whole) {
+  const TemplateRead got = ReadTemplate(p, bytes);
+  if (got != TemplateRead::Ok) {
     p.users.StorageFlags |= storage::TemplateMissing;
-    ShowBoxAndWait(p, kMessageOrigin, kDamagedTemplateBox, 3, 36);
+    if (got == TemplateRead::Damaged) ShowBoxAndWait(p, kMessageOrigin, kDamagedTemplateBox, 3, 36);
     return false;
   }
   p.screen.PanelOrigin = kCreateOrigin;
-  table = p.host.files().Create(p.CurrentPath);
-  if (!table.ok() ||
-      table.Write(bytes.data(), kClinicalTableSize) != static_cast<int32_t>(kClinicalTableSize)) {
-    ReportWriteFailure(p, table);
+  if (!fs.ReplaceWhole(p.CurrentPath, bytes) || !(table = fs.Open(p.CurrentPath, true)).ok()) {
+    platform::File none;
+    ReportWriteFailure(p, none, false);
     p.users.StorageFlags |= storage::StorageWriteFailed;
     return false;
   }
-  table.Seek(0);
   return true;
 }
 
+constexpr uint8_t kTableConditions = storage::TemplateMissing | storage::StorageWriteFailed |
+                                     storage::TableDamaged | storage::FileRefused | storage::FileReadOnly |
+                                     storage::FileBusy;
+
 bool Prepare(Program& p, platform::File& table) {
-  p.users.StorageFlags &=
-      static_cast<uint8_t>(~(storage::TemplateMissing | storage::StorageWriteFailed | storage::TableDamaged));
+  p.users.StorageFlags &= static_cast<uint8_t>(~kTableConditions);
   return EnsureClinicalTable(p, table);
 }
 
@@ -114,18 +157,43 @@ bool ReadTable(platform::File& table, ClinicalBytes& bytes) {
          table.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
 }
 
-// Writes the table back whole. A failure is shown, and the file is kept: it still holds the
-// table as it was before.
-bool StoreTable(Program& p, platform::File& table, const ClinicalBytes& bytes) {
-  if (table.Seek(0) &&
-      table.Write(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize)) {
-    table.Close();
-    return true;
+// The cells Registra lets the user change, and the name it fills in.
+void TakeEditedCells(ClinicalBytes& into, const ClinicalBytes& edited) {
+  const auto take = [&](const TableCell& c) {
+    std::copy_n(edited.begin() + static_cast<std::ptrdiff_t>(c.offset()), c.width,
+                into.begin() + static_cast<std::ptrdiff_t>(c.offset()));
+  };
+  take(kNameCell);
+  for (int page = 0; page < kClinicalPageCount; ++page) {
+    for (const TableCell& c : ClinicalPageAt(page).cells) take(c);
+  }
+}
+
+// Writes the edited table back whole, in one crash-safe step, under the table's lock. The table
+// is read again first and only the cells the user can edit are taken from the edit: a save on
+// another workstation that posted its results meanwhile keeps them. A failure is shown, and the
+// file is kept as it was.
+bool StoreTable(Program& p, const std::string& path, const ClinicalBytes& edited) {
+  platform::FileSystem& fs = p.host.files();
+  platform::FileLock lock = fs.Lock(path, platform::FileSystem::LockMode::Exclusive);
+  if (lock.busy()) {
+    ShowBoxAndWait(p, kMessageOrigin, user_texts::kBusyBox, 3, 29);
+    lock = fs.Lock(path, platform::FileSystem::LockMode::Exclusive);
+  }
+  if (!lock.busy()) {
+    ClinicalBytes merged = edited;
+    const auto now = fs.ReadWhole(path, kClinicalTableSize + 1);
+    if (now && now->size() == kClinicalTableSize) {
+      std::copy(now->begin(), now->end(), merged.begin());
+      TakeEditedCells(merged, edited);
+    }
+    if (fs.ReplaceWhole(path, merged)) return true;
   }
   // The failure lines go where those of a table that cannot be created go: the origin left by
   // the screen before (the beat view's, say) would put them below the bottom of the screen.
   p.screen.PanelOrigin = kCreateOrigin;
-  ReportWriteFailure(p, table, false);
+  platform::File none;
+  ReportWriteFailure(p, none, false);
   p.users.StorageFlags |= storage::StorageWriteFailed;
   return false;
 }
@@ -274,14 +342,23 @@ void EditClinicalTable(Program& p) {
     if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
   }
   platform::File table;
-  if (!Prepare(p, table)) return;
+  std::string path;
   Editor e{p};
-  if (!ReadTable(table, e.bytes)) {
+  p.users.StorageFlags &= static_cast<uint8_t>(~kTableConditions);
+  {
+    const platform::FileLock lock = LockTable(p);
+    if (lock.busy()) return;
+    if (!Prepare(p, table)) return;
+    path = p.CurrentPath;
+    const bool read = ReadTable(table, e.bytes);
     table.Close();
-    p.users.StorageFlags |= storage::TableDamaged;
-    ShowBoxAndWait(p, kMessageOrigin, kDamagedTableBox, 3, 36);
-    return;
+    if (!read) {
+      p.users.StorageFlags |= storage::TableDamaged;
+      ShowBoxAndWait(p, kMessageOrigin, kDamagedTableBox, 3, 36);
+      return;
+    }
   }
+  // No lock is held while the user edits: other workstations may post their saves meanwhile.
   WriteCell(e.bytes, kNameCell, name);
   for (;;) {
     e.DrawPage();
@@ -290,7 +367,7 @@ void EditClinicalTable(Program& p) {
     e.page = leave == Editor::Leave::PageUp ? (e.page + 3) % 4 : (e.page + 1) % 4;
   }
   ClearTable(p.screen);
-  StoreTable(p, table, e.bytes);
+  StoreTable(p, path, e.bytes);
 }
 
 }  // namespace
@@ -302,6 +379,7 @@ void RunRegistra(Program& p) {
   }
   DrawMenuInactive(p.screen, kMenuCentreX, kHelpMenuTop, kHelpMenu.count);
   EditClinicalTable(p);
+  if (ReportRefusedFile(p)) return;
   if (p.users.StorageFlags & (storage::StorageWriteFailed | storage::TableDamaged)) {
     p.users.StorageFlags &= static_cast<uint8_t>(~(storage::StorageWriteFailed | storage::TableDamaged));
     return;
@@ -315,16 +393,22 @@ void RunRegistra(Program& p) {
 }
 
 bool PostResultsToTable(Program& p) {
+  p.users.StorageFlags &= static_cast<uint8_t>(~storage::FileBusy);
+  const platform::FileLock lock = LockTable(p);
+  if (lock.busy()) return false;
   platform::File table;
-  if (!Prepare(p, table)) return true;
-  ClinicalBytes bytes{};
-  if (!ReadTable(table, bytes)) {
-    table.Close();
-    return true;
+  if (!Prepare(p, table)) {
+    // A missing template, or a damaged table or template (its box has been shown), is no
+    // failure of this save; a table that is there and refused, or could not be made, is.
+    return !(p.users.StorageFlags & (storage::FileRefused | storage::StorageWriteFailed)) &&
+           !(p.StatusFlags & status::DiskUnusable);
   }
+  ClinicalBytes bytes{};
+  const bool read = ReadTable(table, bytes);
+  table.Close();
+  if (!read) return false;
   PostResults(bytes, p.record);
-  StoreTable(p, table, bytes);
-  return true;
+  return p.host.files().ReplaceWhole(p.CurrentPath, bytes);
 }
 
 }  // namespace tvx

@@ -5,10 +5,12 @@
 
 namespace tvx {
 
-// Posts the current measurement's results into the user's clinical table before the
-// measurement file is written; probes the user's drive on the way, so DriveNotReady and
-// WriteProtected describe it afterwards. A table that cannot be prepared is left alone and the
-// save goes on; false only when the save must stop.
+// Posts the current measurement's results into the user's clinical table, once the measurement
+// file and its trend entry are on the disk, under the table's lock, writing the table whole in
+// one crash-safe step. False when the table was not updated although it should have been (it is
+// there but refused, could not be made or written, or another workstation held it): the caller
+// tells the user. A missing template, or a damaged table or template (their boxes are shown
+// here), leave the table alone and count as true.
 bool PostResultsToTable(Program& p);
 
 }  // namespace tvx

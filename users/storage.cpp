@@ -17,6 +17,14 @@ using namespace user_texts;
 constexpr Point kStatusOrigin{190, 40};
 constexpr int16_t kStatusOffset = 100;
 
+// Whether the index lists measurement `number` after all: a failed append whose header could be
+// neither flushed nor taken back. The save then stands, since the disk shows it.
+bool IndexCounts(Program& p, uint16_t number) {
+  TrendIndexOpen opened = TrendIndexOpen::Unavailable;
+  platform::File index = OpenTrendIndex(p, &opened);
+  return opened == TrendIndexOpen::Opened && p.users.trend.header.count >= number;
+}
+
 }  // namespace
 
 void ShowStatusLine(Program& p, std::string_view text) {
@@ -66,16 +74,18 @@ bool WriteMeasurementFile(Program& p) {
     p.screen.PanelOrigin = kStatusOrigin;
     return false;
   }
-  platform::File f = p.host.files().Create(p.CurrentPath);
-  if (!f.ok()) return ReportWriteFailure(p, f);
-  // The whole file goes out in one write: a disk that fails part-way leaves either nothing or a
-  // file the failure report removes, never a file that looks whole.
+  // The file is written whole in one crash-safe step: a failure or a stop leaves no part of it,
+  // and a file that a reset index left under this number keeps its old content until the new
+  // one is complete.
+  platform::FileSystem& fs = p.host.files();
+  const bool existed = fs.Exists(p.CurrentPath);
   const std::vector<uint8_t> bytes = SerialiseMeasurementFile(p.record);
-  if (f.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != static_cast<int32_t>(bytes.size())) {
-    return ReportWriteFailure(p, f);
+  if (!fs.ReplaceWhole(p.CurrentPath, bytes)) {
+    platform::File none;
+    // Only a file this save made is taken away again.
+    return ReportWriteFailure(p, none, !existed);
   }
   ShowStatusLine(p, kSaved);
-  f.Close();
   return true;
 }
 
@@ -96,9 +106,12 @@ void RunSave(Program& p) {
     ClearWorkArea(p);
     return;
   }
-  if (!PostResultsToTable(p)) {
-    ClearWorkArea(p);
-    return;
+  p.users.StorageFlags &=
+      static_cast<uint8_t>(~(storage::FileRefused | storage::FileReadOnly | storage::FileBusy));
+  // The user's drive, probed (twice when it fails) before anything is written.
+  if (BuildUserPath(p)) {
+    CheckDrive(p);
+    if (p.StatusFlags & status::DiskUnusable) CheckDrive(p);
   }
   if (p.StatusFlags & status::DiskUnusable) {
     ShowBoxAndWait(p, kMessageOrigin,
@@ -106,24 +119,45 @@ void RunSave(Program& p) {
     ClearWorkArea(p);
     return;
   }
-  if (!NextMeasurementName(p)) {
-    p.screen.PanelOrigin = kStatusOrigin;
-    platform::File none;
-    ReportWriteFailure(p, none, false);
-    ClearWorkArea(p);
-    return;
-  }
-  p.screen.PanelOrigin = kStatusOrigin;
-  ShowStatusLine(p, kSaving);
-  if (WriteMeasurementFile(p)) {
-    const std::string measurementPath = p.CurrentPath;
-    if (AppendTrendEntry(p)) {
-      p.StatusFlags &= static_cast<uint8_t>(~status::MeasurementUnsaved);
-    } else {
-      // The measurement stays unsaved and its number free: the file written for it goes too,
-      // so that what the disk holds is what the index lists.
-      p.host.files().Delete(measurementPath);
+  bool saved = false;
+  {
+    // The number, the measurement file and its trend entry are one change of the user's index:
+    // two workstations saving for one patient take their numbers one after the other.
+    const platform::FileLock lock = LockTrendIndex(p);
+    if (p.users.StorageFlags & storage::FileBusy) {
+      ReportRefusedFile(p);
+      ClearWorkArea(p);
+      return;
     }
+    if (!NextMeasurementName(p)) {
+      if (!ReportRefusedFile(p)) {
+        p.screen.PanelOrigin = kStatusOrigin;
+        platform::File none;
+        ReportWriteFailure(p, none, false);
+      }
+      ClearWorkArea(p);
+      return;
+    }
+    p.screen.PanelOrigin = kStatusOrigin;
+    ShowStatusLine(p, kSaving);
+    const bool existed = p.host.files().Exists(p.CurrentPath);
+    if (WriteMeasurementFile(p)) {
+      const std::string measurementPath = p.CurrentPath;
+      if (AppendTrendEntry(p) || IndexCounts(p, p.users.MeasurementNumber)) {
+        p.StatusFlags &= static_cast<uint8_t>(~status::MeasurementUnsaved);
+        saved = true;
+      } else if (!existed) {
+        // The measurement stays unsaved and its number free: the file written for it goes too,
+        // so that what the disk holds is what the index lists.
+        p.host.files().Delete(measurementPath);
+      }
+    }
+  }
+  // The clinical table shows a measurement only once its file and its entry are on the disk;
+  // a save that failed posts nothing, so a repeated one posts once.
+  if (saved && !PostResultsToTable(p)) {
+    ShowBoxAndWait(p, kMessageOrigin, kTableNotUpdatedBox, 3, 29);
+    p.screen.PanelOrigin = kStatusOrigin;
   }
   p.host.Delay(platform::timing::kSavePause);
   ClearWorkArea(p);

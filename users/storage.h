@@ -5,7 +5,11 @@
 //
 // A save is all or nothing: when any write fails, no measurement file of this save is left
 // behind (as far as the disk still lets it be removed), no trend entry is added, and the
-// measurement stays unsaved, so the user can simply save again.
+// measurement stays unsaved, so the user can simply save again. The measurement file is written
+// whole in one crash-safe step and flushed, then its entry, then the header that counts it, each
+// flushed; the clinical table is posted only after that. A stop at any point leaves the saves
+// before it whole and this one absent or whole. The numbering runs under the index's lock, so
+// workstations that share the folder never take one number twice.
 #include <cstdint>
 #include <string_view>
 
@@ -35,10 +39,17 @@ enum class TrendIndexOpen : uint8_t {
   CreateFailed,  // a new index could not be written (reported, StorageWriteFailed set)
 };
 
+// The lock of the current user's trend index (and of the numbering of new measurement files);
+// sets storage::FileBusy when another workstation held it for the whole lock wait.
+platform::FileLock LockTrendIndex(Program& p);
+
 // Opens the index for reading and loads the header and the newest-entry position into
 // p.users.trend, or sets NoTrendData. The file stays open for the caller.
 platform::File OpenTrendIndex(Program& p, TrendIndexOpen* result = nullptr);
-// The same for writing, creating an empty index (10 bytes) when there is none.
+// An index shorter than its 10 header bytes (a creation that was cut off) counts as missing.
+// The same for writing, creating an empty index (10 bytes) when there is none or it is such a
+// short one; an existing index that cannot be opened is never made anew (Unavailable, with
+// storage::FileRefused telling why).
 platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result = nullptr);
 // OpenTrendIndex, then makes the last window current and reads it (when it holds entries).
 platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result = nullptr);

@@ -4,6 +4,7 @@
 #include "frame/startup.h"
 #include "users/measurement_file.h"
 #include "users/storage.h"
+#include "users/user_boxes.h"
 #include "users/users.h"
 
 namespace tvx {
@@ -58,15 +59,31 @@ bool PrepareIndexPath(Program& p, uint8_t failingBits, TrendIndexOpen* result) {
 
 }  // namespace
 
+platform::FileLock LockTrendIndex(Program& p) {
+  if (!BuildUserPath(p)) return {};
+  AppendStem(p);
+  p.CurrentPath += kTrendSuffix;
+  // The lock file lies beside the index, in a folder that may not be there yet.
+  EnsureDirectories(p);
+  platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
+  if (lock.busy()) p.users.StorageFlags |= storage::FileBusy;
+  return lock;
+}
+
 platform::File OpenTrendIndex(Program& p, TrendIndexOpen* result) {
   if (!PrepareIndexPath(p, status::DriveNotReady, result)) return {};
   platform::FileSystem& fs = p.host.files();
   platform::File index = fs.Open(p.CurrentPath, false);
+  if (index.ok() && index.Size() < static_cast<int64_t>(kNewTrendIndexSize)) {
+    // Shorter than its header: a creation cut off before its first entry. It counts as missing,
+    // never as a header of zeros (whose extremes would hold the trend's scales at 0 for ever).
+    index.Close();
+  } else if (!index.ok() && fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
+    NoteRefusedOpen(p);
+    Set(result, TrendIndexOpen::Unavailable);
+    return index;
+  }
   if (!index.ok()) {
-    if (fs.Exists(p.CurrentPath)) {
-      Set(result, TrendIndexOpen::Unavailable);
-      return index;
-    }
     MarkEmpty(p);
     p.users.trend.header = TrendIndexHeader{};
     Set(result, TrendIndexOpen::Missing);
@@ -81,27 +98,29 @@ platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result) {
   if (!PrepareIndexPath(p, status::DiskUnusable, result)) return {};
   platform::FileSystem& fs = p.host.files();
   platform::File index = fs.Open(p.CurrentPath, true);
-  if (index.ok()) {
+  if (index.ok() && index.Size() >= static_cast<int64_t>(kNewTrendIndexSize)) {
     LoadHeader(p, index);
     Set(result, TrendIndexOpen::Opened);
     return index;
   }
-  // An index that exists is never recreated: that would empty it.
-  if (fs.Exists(p.CurrentPath)) {
+  // An index that exists is never recreated (that would empty it), unless it is too short to
+  // hold even its header.
+  if (!index.ok() && fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
+    NoteRefusedOpen(p);
     Set(result, TrendIndexOpen::Unavailable);
     return index;
   }
+  index.Close();
   p.screen.PanelOrigin = kStatusOrigin;
-  index = fs.Create(p.CurrentPath);
   const TrendIndexHeader fresh = TrendIndexHeader::ForFirstMeasurement(p.record);
   const std::array<uint8_t, kNewTrendIndexSize> bytes = fresh.NewFileBytes();
-  if (!index.ok() || index.Write(bytes.data(), bytes.size()) != static_cast<int32_t>(bytes.size())) {
-    ReportWriteFailure(p, index);
+  if (!fs.ReplaceWhole(p.CurrentPath, bytes) || !(index = fs.Open(p.CurrentPath, true)).ok()) {
+    platform::File none;
+    ReportWriteFailure(p, none, false);
     p.users.StorageFlags |= storage::StorageWriteFailed;
     Set(result, TrendIndexOpen::CreateFailed);
     return {};
   }
-  index.Seek(0);
   p.users.trend.header = fresh;
   MarkEmpty(p);
   Set(result, TrendIndexOpen::Opened);
@@ -129,44 +148,56 @@ bool AppendTrendEntry(Program& p) {
   TrendIndexOpen opened = TrendIndexOpen::Unavailable;
   platform::File index = OpenOrCreateTrendIndex(p, &opened);
   if (opened == TrendIndexOpen::CreateFailed) return false;
-  if (opened != TrendIndexOpen::Opened) {
-    // The drive failed between the two openings of this save, or the index cannot be opened.
+  const auto fail = [&] {
     p.screen.PanelOrigin = kStatusOrigin;
     p.users.StorageFlags |= storage::StorageWriteFailed;
+    if (ReportRefusedFile(p)) {
+      index.Close();
+      return false;
+    }
+    // An index that holds earlier measurements is never deleted for a failed append.
     return ReportWriteFailure(p, index, false);
-  }
+  };
+  // The drive failed between the two openings of this save, or the index cannot be opened.
+  if (opened != TrendIndexOpen::Opened) return fail();
   TrendIndexHeader header;
   ReadTrendIndexHeader(index, header);
   const uint16_t oldCount = header.count;
+  // The entry names the file this save wrote; an index that has moved on since the number was
+  // taken (possible only without a lock) gets no entry that would name another file.
+  if (p.users.MeasurementNumber != 0 && static_cast<uint32_t>(oldCount) + 1u != p.users.MeasurementNumber) {
+    return fail();
+  }
   header.count = static_cast<uint16_t>(oldCount + 1);
   header.Include(p.record);
 
-  // The last window up to its newest entry, and one slot more for the new entry: when the window
-  // was full, the new entry is the first of the next window and lies just past the 85 slots
-  // the trend screen reads.
-  const TrendPosition where = PositionOfNewest(oldCount);
-  std::array<uint8_t, kTrendWindowBufferSize + kTrendRecordSize> buffer{};
-  const auto oldBytes =
-      static_cast<uint32_t>((where.newestIndex + 2) * static_cast<int32_t>(kTrendRecordSize));
-  const uint32_t start = TrendWindowOffset(where.lastWindow);
-  if (index.Seek(start)) index.Read(buffer.data(), oldBytes);
-  TrendEntry::FromRecord(p.record, header.count)
-      .Encode(std::span<uint8_t, kTrendRecordSize>(buffer.data() + oldBytes, kTrendRecordSize));
-  const uint32_t total = oldBytes + static_cast<uint32_t>(kTrendRecordSize);
+  // Entry k lies at 15 k; when the last window was full, that is just past the 85 slots the
+  // trend screen reads, the first entry of the next window. The bytes before it stay as they
+  // are (the window the program reads and writes back holds them unchanged).
+  std::array<uint8_t, kTrendRecordSize> entryBytes{};
+  TrendEntry::FromRecord(p.record, header.count).Encode(entryBytes);
+  const auto entryAt = static_cast<uint32_t>(kTrendRecordSize * header.count);
 
-  // The entry goes out before the header that counts it: a write that fails in between leaves
-  // bytes past the count, which are no entry, and never a count that names a missing entry.
-  // What ends up on disk is the same as writing the header first.
+  // The entry goes out and is flushed before the header that counts it: a stop in between
+  // leaves bytes past the count, which are no entry, and never a count that names a missing
+  // entry. What ends up on disk is the same as writing the header first.
+  std::array<uint8_t, kTrendRecordSize> oldHeaderBytes{};
+  if (index.Seek(0)) index.Read(oldHeaderBytes.data(), kTrendRecordSize);
   std::array<uint8_t, kTrendRecordSize> headerBytes{};
   header.Encode(headerBytes);
-  const bool ok = index.Seek(start) && index.Write(buffer.data(), total) == static_cast<int32_t>(total) &&
-                  index.Seek(0) &&
-                  index.Write(headerBytes.data(), kTrendRecordSize) == static_cast<int32_t>(kTrendRecordSize);
-  if (!ok) {
-    p.screen.PanelOrigin = kStatusOrigin;
-    p.users.StorageFlags |= storage::StorageWriteFailed;
-    // An index that holds earlier measurements is never deleted for a failed append.
-    return ReportWriteFailure(p, index, false);
+  constexpr auto kRecord = static_cast<int32_t>(kTrendRecordSize);
+  const bool entryStored =
+      index.Seek(entryAt) && index.Write(entryBytes.data(), kTrendRecordSize) == kRecord && index.Sync();
+  if (!entryStored) return fail();
+  const bool headerWritten = index.Seek(0) && index.Write(headerBytes.data(), kTrendRecordSize) == kRecord;
+  if (!headerWritten || !index.Sync()) {
+    // The header may be there without being on the disk: the old one goes back, so that a save
+    // reported as failed is not counted. (Should even that fail, the caller finds the entry
+    // counted and keeps the save.)
+    if (headerWritten && index.Seek(0) && index.Write(oldHeaderBytes.data(), kTrendRecordSize) == kRecord) {
+      index.Sync();
+    }
+    return fail();
   }
   index.Close();
   p.users.trend.header = header;

@@ -1,6 +1,7 @@
 // The current user, the adding of users and the user's file names and directories.
 #include <algorithm>
 
+#include "users/user_boxes.h"
 #include "users/user_texts.h"
 #include "users/users.h"
 
@@ -13,19 +14,59 @@ platform::File OpenList(Program& p) {
   return OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
 }
 
-// The header's first word alone: the user selected most recently.
-void WriteLastSelected(platform::File& list, uint16_t n) {
-  UserListHeader h;
-  ReadHeader(list, h);
-  WriteHeaderWords(list, n, h.RawCount());
-}
-
 // Asks for the name of a new user; nothing when the dialog was cancelled.
 std::optional<std::string> AskName(Program& p) {
   return AskCode(p, kNameDialog, Point{150, 70}, static_cast<uint8_t>(kNameLength));
 }
 
+void ReportListNotWritten(Program& p) { ShowBoxAndWait(p, kMessageOrigin, kListNotWrittenBox, 2, 33); }
+
+// The list could not even be opened: a write-protected or unreadable file, or one that could not
+// be made.
+void ReportRefusedOrBusyList(Program& p) {
+  NoteRefusedOpen(p);
+  if (!ReportRefusedFile(p)) ReportListNotWritten(p);
+}
+
+// A write of the list that a power cut cannot reorder with the next one.
+bool WriteDurably(platform::File& list, bool written) { return written && list.Sync(); }
+
 }  // namespace
+
+bool ListChange::Begin(Program& p) {
+  platform::FileSystem& fs = p.host.files();
+  lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
+  if (lock.busy()) {
+    ShowBoxAndWait(p, kMessageOrigin, kBusyBox, 3, 29);
+    return false;
+  }
+  file = OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);
+  if (!file.ok()) {
+    lock.Release();
+    ReportRefusedOrBusyList(p);
+    return false;
+  }
+  ReadHeader(file, header);
+  return true;
+}
+
+uint16_t LocateUser(platform::File& list, const UserListHeader& header, uint16_t n, std::string_view code) {
+  const uint16_t count = header.Count();
+  if (n != 0 && n <= count) {
+    UserEntry entry;
+    ReadEntry(list, n, entry);
+    if (CodesMatch(code, entry.Code())) return n;
+  }
+  uint16_t head = header.Head(CodeBucket(code));
+  if (head > count) head = 0;
+  return FollowChain(list, head, count, code).found;
+}
+
+void StoreLastSelected(Program& p, uint16_t n) {
+  ListChange c;
+  if (!c.Begin(p)) return;
+  if (!WriteDurably(c.file, WriteHeaderWords(c.file, n, c.header.RawCount()))) ReportListNotWritten(p);
+}
 
 void OpenUserList(Program& p) {
   platform::File list = OpenList(p);
@@ -43,63 +84,87 @@ bool ReadUserEntry(Program& p, platform::File& list, uint16_t n, UserEntry& entr
 }
 
 FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
-  platform::File list = OpenList(p);
-  UserListHeader header;
-  ReadHeader(list, header);
-  const uint16_t count = header.Count();
-  p.users.UserCount = count;
-  const uint8_t bucket = CodeBucket(code);
-  uint16_t head = header.Head(bucket);
-  if (head > count) head = 0;  // a head past the count is a damaged, empty bucket
-
-  uint16_t predecessor = 0;
-  UserEntry predecessorEntry;
-  std::optional<std::string> name;
-  if (head == 0) {
-    if (count >= MaxUsers) {
-      p.users.StorageFlags |= storage::UserLimitReached;
-      return {FindOrAddOutcome::LimitReached, 0};
-    }
-    // The head is claimed before the name is asked; the count on disk follows with the entry.
-    header.SetHead(bucket, static_cast<uint16_t>(count + 1));
-    WriteHeader(list, header);
-    name = AskName(p);
-    if (!name) {
-      ReadHeader(list, header);
-      header.SetHead(bucket, 0);
-      WriteHeader(list, header);
+  uint16_t count = 0;
+  {
+    platform::File list = OpenList(p);
+    if (!list.ok()) {
+      ReportRefusedOrBusyList(p);
       return {FindOrAddOutcome::Cancelled, 0};
     }
-  } else {
+    UserListHeader header;
+    ReadHeader(list, header);
+    count = header.Count();
+    p.users.UserCount = count;
+    uint16_t head = header.Head(CodeBucket(code));
+    if (head > count) head = 0;  // a head past the count is a damaged, empty bucket
     const ChainWalk walk = FollowChain(list, head, count, code);
     if (walk.found != 0) {
       UserEntry entry = walk.foundEntry;
       ReadUserEntry(p, list, walk.found, entry);
-      SelectUser(p, list, walk.found, entry);
+      list.Close();
+      SelectUser(p, walk.found, entry);
       return {FindOrAddOutcome::Selected, walk.found};
     }
-    if (count >= MaxUsers) {
-      p.users.StorageFlags |= storage::UserLimitReached;
-      return {FindOrAddOutcome::LimitReached, 0};
-    }
-    predecessor = walk.last;
-    predecessorEntry = walk.lastEntry;
-    // Nothing has been written yet, so a cancelled name leaves the file as it was.
-    name = AskName(p);
-    if (!name) return {FindOrAddOutcome::Cancelled, 0};
+  }
+  if (count >= MaxUsers) {
+    p.users.StorageFlags |= storage::UserLimitReached;
+    return {FindOrAddOutcome::LimitReached, 0};
+  }
+  // Nothing is written while the name is asked for: a cancelled dialog, or a program stopped at
+  // it, leaves the list as it was. The list is read again under its lock afterwards, since
+  // another workstation may have added or removed users meanwhile.
+  const std::optional<std::string> name = AskName(p);
+  if (!name) return {FindOrAddOutcome::Cancelled, 0};
+
+  ListChange c;
+  if (!c.Begin(p)) return {FindOrAddOutcome::Cancelled, 0};
+  count = c.header.Count();
+  p.users.UserCount = count;
+  const uint8_t bucket = CodeBucket(code);
+  uint16_t head = c.header.Head(bucket);
+  if (head > count) head = 0;
+  const ChainWalk walk = FollowChain(c.file, head, count, code);
+  if (walk.found != 0) {
+    // Added by another workstation while the name was typed: that user is the one.
+    UserEntry entry = walk.foundEntry;
+    ReadUserEntry(p, c.file, walk.found, entry);
+    c.file.Close();
+    c.lock.Release();
+    SelectUser(p, walk.found, entry);
+    return {FindOrAddOutcome::Selected, walk.found};
+  }
+  if (count >= MaxUsers) {
+    p.users.StorageFlags |= storage::UserLimitReached;
+    return {FindOrAddOutcome::LimitReached, 0};
   }
 
+  // The record first, beyond the count where nobody reads it; then the link that leads to it
+  // (past the count it is still the end of its chain); then the header that counts it and, for
+  // a new bucket, heads it. Each is flushed before the next, so a stop anywhere leaves the list
+  // as it was or with the whole new user.
   const auto number = static_cast<uint16_t>(count + 1);
   UserEntry entry = MakeNewUserEntry(*name, code);
-  WriteEntry(list, number, entry);
-  if (predecessor != 0) {
-    predecessorEntry.SetLink(number);
-    WriteEntry(list, predecessor, predecessorEntry);
+  bool ok = WriteDurably(c.file, WriteEntry(c.file, number, entry));
+  if (ok && head != 0 && walk.last != 0) {
+    UserEntry predecessor = walk.lastEntry;
+    predecessor.SetLink(number);
+    ok = WriteDurably(c.file, WriteEntry(c.file, walk.last, predecessor));
   }
-  WriteHeaderWords(list, number, number);
+  if (ok) {
+    if (head == 0) c.header.SetHead(bucket, number);
+    c.header.SetLastSelected(number);
+    c.header.SetCount(number);
+    ok = WriteDurably(c.file, WriteHeader(c.file, c.header));
+  }
+  c.file.Close();
+  c.lock.Release();
+  if (!ok) {
+    ReportListNotWritten(p);
+    return {FindOrAddOutcome::Cancelled, 0};
+  }
   p.users.UserCount = number;
   p.users.FileStem = MakeFileStem(entry.Code());
-  SelectUser(p, list, number, entry);
+  SelectUser(p, number, entry);
   return {FindOrAddOutcome::Selected, number};
 }
 
@@ -112,28 +177,55 @@ void TakeUserRange(Program& p, const UserEntry& entry) {
   p.measure.RangeLower = offered ? lower : kNewUserRangeLower;
 }
 
-void SelectUser(Program& p, platform::File& list, uint16_t n, UserEntry& entry) {
+void SelectUser(Program& p, uint16_t n, UserEntry& entry) {
   p.users.UserName = entry.Name();
   ShowUserName(p);
   TakeUserRange(p, entry);
   DirectoryDialog(p, entry);
-  WriteEntry(list, n, entry);
-  WriteLastSelected(list, n);
+  {
+    ListChange c;
+    if (c.Begin(p)) {
+      const uint16_t now = LocateUser(c.file, c.header, n, entry.Code());
+      if (now != 0) {
+        n = now;
+        // Only the directory is the dialog's: the rest of the record is taken as the list holds
+        // it now (a link another workstation set while the dialog waited stays).
+        UserEntry stored;
+        ReadEntry(c.file, n, stored);
+        std::copy_n(entry.bytes.begin() + user_layout::kDirectorySecond, user_layout::kDirectorySecondSize,
+                    stored.bytes.begin() + user_layout::kDirectorySecond);
+        std::copy_n(entry.bytes.begin() + user_layout::kDirectoryFirst, user_layout::kDirectoryFirstSize,
+                    stored.bytes.begin() + user_layout::kDirectoryFirst);
+        const bool ok = WriteDurably(c.file, WriteEntry(c.file, n, stored)) &&
+                        WriteDurably(c.file, WriteHeaderWords(c.file, n, c.header.RawCount()));
+        if (!ok) ReportListNotWritten(p);
+      }
+    }
+  }
   p.users.CurrentUserNumber = n;
   p.users.CurrentCode = entry.Code();
   p.users.FileStem = MakeFileStem(entry.Code());
+  p.users.SelectedCode = entry.Code();
   // No measurement is current after a selection; one that was not saved is dropped.
   p.StatusFlags = 0;
 }
 
 void SaveUserRange(Program& p) {
-  platform::File list = OpenList(p);
-  const uint16_t n = p.users.CurrentUserNumber;
+  ListChange c;
+  if (!c.Begin(p)) return;
+  uint16_t n = p.users.CurrentUserNumber;
+  // The selected user, wherever another workstation's deluser has moved it; one deleted there
+  // keeps no range.
+  if (n != 0 && !p.users.SelectedCode.empty()) {
+    n = LocateUser(c.file, c.header, n, p.users.SelectedCode);
+    if (n == 0) return;
+    p.users.CurrentUserNumber = n;
+  }
   RecordBytes record;
-  ReadRecord(list, n, record);
+  ReadRecord(c.file, n, record);
   PutWord(record, user_layout::kRangeUpper, p.measure.RangeUpper);
   PutWord(record, user_layout::kRangeLower, p.measure.RangeLower);
-  WriteRecord(list, n, record);
+  if (!WriteDurably(c.file, WriteRecord(c.file, n, record))) ReportListNotWritten(p);
 }
 
 bool BuildUserPath(Program& p) {
@@ -143,6 +235,15 @@ bool BuildUserPath(Program& p) {
     platform::File list = OpenList(p);
     const uint16_t n = p.users.CurrentUserNumber;
     ok = list.ok() && n != 0 && ReadUserEntry(p, list, n, entry);
+    const std::string& code = p.users.SelectedCode;
+    UserListHeader header;
+    ReadHeader(list, header);
+    // Records past the count stay in the file after a deletion, stale: they do not count either.
+    if (ok && !code.empty() && (n > header.Count() || !CodesMatch(code, entry.Code()))) {
+      const uint16_t now = LocateUser(list, header, 0, code);
+      ok = now != 0 && ReadUserEntry(p, list, now, entry);
+      if (ok) p.users.CurrentUserNumber = now;
+    }
   }
   if (!ok || p.users.FileStem.empty()) {
     p.users.PathDirectoryLength = 0;
@@ -176,6 +277,7 @@ void EnsureDirectories(Program& p) {
 
 void ResetUserSelection(Program& p) {
   p.users.CurrentUserNumber = 0;
+  p.users.SelectedCode.clear();
   p.StatusFlags = status::NoUserSelected;
   p.users.UserName = kNoUserName;
   ShowUserName(p);

@@ -78,6 +78,7 @@ bool ConfirmByCode(Program& p, ListView& v, uint16_t n) {
       p.StatusFlags = 0;
       TakeUserRange(p, entry);
       p.CurrentPath = entry.DirectoryText();
+      p.users.SelectedCode = entry.Code();
       return true;
     }
     Beep(p.screen);
@@ -164,9 +165,9 @@ bool UserListScreen(Program& p) {
     }
   }
   m.enter = m.escape = false;
-  // Keeps USER.NME in step with the current user even when nothing new was chosen.
-  WriteHeaderWords(list, p.users.CurrentUserNumber, p.users.UserCount);
   list.Close();
+  // Keeps USER.NME in step with the current user even when nothing new was chosen.
+  StoreLastSelected(p, p.users.CurrentUserNumber);
   ClearArea(p.screen, kListOrigin.x, kListOrigin.y, kListWidth + 1, kListHeight + 1);
   return chosen;
 }

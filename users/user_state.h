@@ -13,6 +13,12 @@ inline constexpr uint8_t StorageWriteFailed = 0x02;
 inline constexpr uint8_t TemplateMissing = 0x04;
 // The user's clinical table is not 5,000 bytes long: it is left untouched.
 inline constexpr uint8_t TableDamaged = 0x08;
+// An existing file could not be opened to be changed: it is left as it is and the user is told;
+// FileReadOnly when it is write-protected, a drive error otherwise.
+inline constexpr uint8_t FileRefused = 0x10;
+inline constexpr uint8_t FileReadOnly = 0x20;
+// Another workstation held the file for longer than the lock wait: nothing was changed.
+inline constexpr uint8_t FileBusy = 0x40;
 inline constexpr uint8_t MeasurementLimitReached = 0x80;
 }  // namespace storage
 
@@ -34,7 +40,11 @@ struct UserState {
   // CurrentUser.
   uint16_t CurrentUserNumber = 0;  // from the header at start-up; 0 = none
   uint16_t UserCount = 0;
-  std::string FileStem;                // of the user last read
+  std::string FileStem;  // of the user last read
+  // The access code of the user selected in this run (empty before any): a user that another
+  // workstation's deluser has renumbered meanwhile is found again by it, never mistaken for the
+  // one that now has the number.
+  std::string SelectedCode;
   std::string UserName = kNoUserName;  // what the name line shows
   std::string CurrentCode;             // the access code of the selected user, for print job titles
   // Length of the directory part of CurrentPath, after which the file names are written.

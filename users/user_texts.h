@@ -52,6 +52,15 @@ inline constexpr TextBlock kSaveQuestionBox{35, 3,
 inline constexpr TextBlock kUsageLimitBox{39, 4,
                                           "E' stato raggiunto il limite d'uso.&Crea una nuova directory&o "
                                           "usa un altro disco per salvare&la prossima misura.&"};
+// Boxes of the shared data folder and of files that refuse a change, in the style of the two
+// disk boxes above.
+inline constexpr TextBlock kBusyBox{
+    29, 3, "ERRORE! Archivio in uso da  &un'altra postazione.        &Premete un tasto!           &"};
+inline constexpr TextBlock kTableNotUpdatedBox{
+    29, 3, "ERRORE! Tabella clinica     &non aggiornata.             &Premete un tasto!           &"};
+inline constexpr TextBlock kListNotWrittenBox{
+    33, 2, "Errore ! Disco pieno o difettoso&  Un tasto per proseguire!       &"};
+
 inline constexpr std::string_view kSaving = "  Salvataggio in corso.&";
 inline constexpr std::string_view kSaved = "  Salvataggio O.K.&";
 inline constexpr std::string_view kDiskFailure = "Errore ! Disco pieno o difettoso&";

@@ -36,9 +36,27 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code);
 // nothing): the range of a new user is taken instead.
 void TakeUserRange(Program& p, const UserEntry& entry);
 
-// Makes user n current after FindOrAddUser: name line, range, directory dialog, entry and
-// header word written back (into the open list), all of StatusFlags cleared.
-void SelectUser(Program& p, platform::File& list, uint16_t n, UserEntry& entry);
+// Makes user n current after FindOrAddUser: name line, range, directory dialog, the directory
+// and the header word written back, all of StatusFlags cleared. The write-back reads the list
+// again under its lock after the dialog and finds the user by code, so what other workstations
+// changed meanwhile (a link, a renumbering) is kept.
+void SelectUser(Program& p, uint16_t n, UserEntry& entry);
+
+// A change of USER.NME: its lock held and the list opened after it (a list that another program
+// replaced meanwhile is the new one), the header read. Begin shows the box of a busy list or of a
+// list that cannot be opened, and then is false.
+struct ListChange {
+  platform::FileLock lock;
+  platform::File file;
+  UserListHeader header;
+  bool Begin(Program& p);
+};
+// The number of the user with this code in the list as it is now: n when entry n still holds the
+// code, otherwise where its bucket chain finds it; 0 when it is not there.
+uint16_t LocateUser(platform::File& list, const UserListHeader& header, uint16_t n, std::string_view code);
+// Writes the header's first word (the user selected last) and the count as the list now holds it,
+// under the lock.
+void StoreLastSelected(Program& p, uint16_t n);
 
 // Puts the current user's directory, ending in a separator, into CurrentPath and remembers its
 // length. False when the user's entry cannot be read or gives no file stem (a damaged list): no

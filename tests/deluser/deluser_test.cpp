@@ -309,13 +309,12 @@ TEST(Deluser, DamagedListsNeitherCrashNorHang) {
 }
 
 // A program ended while it asks for a confirmation (the terminal closed, the script ran out)
-// must not leave the list half rewritten: the user is kept and the rest written first.
-TEST(Deluser, EndingDuringTheConfirmationFinishesTheRewrite) {
+// has written nothing yet: the list is exactly as it was.
+TEST(Deluser, EndingDuringTheConfirmationChangesNothing) {
   const Bytes before = BuildList(kUsers, 1);
   const ScriptRun run = RunDeluserScript("type 0X\nkey Enter\n", &before);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.List(), ExpectedAfter(before, kUsers));
-  ExpectAllFound(run, kUsers);
+  EXPECT_EQ(run.List(), before);
 }
 
 TEST(DeleteUserByCode, AsksForEveryMatchingRecord) {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 
 namespace fs = std::filesystem;
 using tvx::platform::FileSystem;
@@ -82,4 +84,114 @@ TEST(FileSystem, NamesWithAmpersandsAndMixedCaseReachOneHostFile) {
   EXPECT_FALSE(files.MakeDirectory("D:\\X"));
   EXPECT_FALSE(files.ProbeDrive('d').ready);
   EXPECT_TRUE(files.ProbeDrive('c').ready);
+}
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// The names in a folder that the program would see (not the hidden locks).
+int VisibleFiles(const fs::path& folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename().string()[0] != '.';
+  return n;
+}
+
+int HiddenTemporaries(const fs::path& folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    n += name[0] == '.' && name.find(".lck") == std::string::npos;
+  }
+  return n;
+}
+
+}  // namespace
+
+// A whole-file replacement fails at any of its steps without touching the old file or leaving a
+// temporary behind; when all steps succeed the new content is there with the old file's mode.
+TEST(FileSystem, ReplaceWholeIsAllOrNothing) {
+  TempFolder t;
+  std::ofstream(t.path / "DATA.BIN", std::ios::binary) << "old content";
+  fs::permissions(t.path / "DATA.BIN",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  int64_t steps = 0;
+  {
+    FileSystem files(t.path.string());
+    ASSERT_TRUE(files.ReplaceWhole("DATA.BIN", Bytes("new")));
+    steps = files.changeCount();
+    EXPECT_EQ(Slurp(t.path / "DATA.BIN"), "new");
+    EXPECT_EQ(fs::status(t.path / "DATA.BIN").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  EXPECT_EQ(steps, 5);  // temporary made, written, flushed, renamed, folder flushed
+  for (int64_t k = 0; k < steps - 1; ++k) {
+    std::ofstream(t.path / "DATA.BIN", std::ios::binary) << "old content";
+    FileSystem files(t.path.string());
+    files.FailOneChange(k);
+    EXPECT_FALSE(files.ReplaceWhole("DATA.BIN", Bytes("new"))) << k;
+    EXPECT_EQ(Slurp(t.path / "DATA.BIN"), "old content") << k;
+    EXPECT_EQ(HiddenTemporaries(t.path), 0) << k;
+    EXPECT_EQ(VisibleFiles(t.path), 1) << k;
+  }
+}
+
+TEST(FileSystem, AnExistingFileThatRefusesOpeningIsNeverReplaced) {
+  TempFolder t;
+  std::ofstream(t.path / "RO.BIN") << "kept";
+  std::ofstream(t.path / "BAD.BIN") << "kept";
+  fs::permissions(t.path / "RO.BIN", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  FileSystem files(t.path.string());
+  files.FailOpening("BAD.BIN");
+  const struct {
+    const char* name;
+    FileSystem::OpenFailure why;
+  } cases[] = {{"RO.BIN", FileSystem::OpenFailure::ReadOnly},
+               {"BAD.BIN", FileSystem::OpenFailure::DiskError},
+               {"NONE.BIN", FileSystem::OpenFailure::Missing}};
+  for (const auto& c : cases) {
+    EXPECT_FALSE(files.Open(c.name, true).ok()) << c.name;
+    EXPECT_EQ(files.lastOpenFailure(), c.why) << c.name;
+  }
+  EXPECT_FALSE(files.ReplaceWhole("RO.BIN", Bytes("new")));
+  EXPECT_FALSE(files.ReplaceWhole("BAD.BIN", Bytes("new")));
+  EXPECT_EQ(Slurp(t.path / "RO.BIN"), "kept");
+  EXPECT_EQ(Slurp(t.path / "BAD.BIN"), "kept");
+  EXPECT_TRUE(files.ReplaceWhole("NONE.BIN", Bytes("made")));
+  EXPECT_EQ(Slurp(t.path / "NONE.BIN"), "made");
+}
+
+// Two FileSystems stand for two workstations: an exclusive lock keeps the other out for the
+// bounded wait, shared locks go together, and the lock outlives a replacement of its file.
+TEST(FileSystem, LocksExcludeOtherOpenersAndSurviveReplacement) {
+  TempFolder t;
+  FileSystem one(t.path.string());
+  FileSystem two(t.path.string());
+  two.SetLockWait(50'000);
+  {
+    const auto held = one.Lock("USER.NME", FileSystem::LockMode::Exclusive);
+    ASSERT_FALSE(held.busy());
+    ASSERT_TRUE(one.ReplaceWhole("USER.NME", Bytes("list")));  // the data file is a new file now
+    EXPECT_TRUE(two.Lock("user.nme", FileSystem::LockMode::Exclusive).busy());
+    EXPECT_TRUE(two.Lock("USER.NME", FileSystem::LockMode::Shared).busy());
+    EXPECT_FALSE(two.Lock("OTHER.NME", FileSystem::LockMode::Exclusive).busy());
+  }
+  {
+    const auto a = one.Lock("USER.NME", FileSystem::LockMode::Shared);
+    const auto b = two.Lock("USER.NME", FileSystem::LockMode::Shared);
+    EXPECT_FALSE(a.busy());
+    EXPECT_FALSE(b.busy());
+    EXPECT_TRUE(two.Lock("USER.NME", FileSystem::LockMode::Exclusive).busy());
+  }
+  EXPECT_FALSE(two.Lock("USER.NME", FileSystem::LockMode::Exclusive).busy());
+  // The lock file is hidden beside the data; the program sees only its own file.
+  EXPECT_TRUE(fs::exists(t.path / ".USER.NME.lck"));
+  EXPECT_EQ(VisibleFiles(t.path), 1);
 }

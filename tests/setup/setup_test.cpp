@@ -157,13 +157,14 @@ TEST(Setup, DamagedSettingShowsBlankAndIsKeptUnlessChosen) {
   run = RunSetupScript("key Space\ntype 12\nkey 4\nkey S\n", &damaged);
   EXPECT_EQ(run.Config(), (Bytes{'2', 'Z', '1', 0x04}));
 
-  // A file cut short: the missing settings are blank, the file is not padded on N.
+  // A file cut short (a creation cut off) is completed as a missing one would be made, keeping
+  // the setting it holds; it is never read as zeros.
   const Bytes shortFile{'3'};
   run = RunSetupScript("key Space\n", &shortFile);
   EXPECT_EQ(run.Cells(9, 45, 8), "EGA     ");
-  EXPECT_EQ(run.Cells(11, 45, 8), "        ");
+  EXPECT_EQ(run.Cells(11, 45, 8), "Epson FX");
   run = RunSetupScript("key Space\nkey 4\nkey N\n", &shortFile);
-  EXPECT_EQ(run.Config(), shortFile);
+  EXPECT_EQ(run.Config(), (Bytes{'3', '1', '1', 4}));
 }
 
 TEST(Setup, SaveBoxOpensAroundTheQuestion) {
@@ -219,6 +220,16 @@ TEST(Setup, AFailedSaveBeepsAndStillEndsNormally) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.beeps, 1u);
   EXPECT_EQ(run.Config(), kVgaLqCom2);
+}
+
+// A missing file whose creation fails: a beep, no file at all (never one cut short), and the save
+// later writes a whole file with the default zero offset.
+TEST(Setup, AFailedCreationBeepsAndTheSaveWritesAWholeFile) {
+  const ScriptRun run = RunSetupScript("key Space\ntype 32\nkey 4\nkey S\n", nullptr,
+                                       [](platform::Host& h) { h.files().FailOneChange(1); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.beeps, 1u);
+  EXPECT_EQ(run.Config(), (Bytes{'1', '1', '2', 4}));
 }
 
 TEST(Setup, SnapshotOfTheTextScreenThroughTheScript) {

@@ -204,7 +204,9 @@ TEST(Registra, PictureForInspection) {
 namespace tvx {
 namespace {
 
-TEST(ClinicalPosting, ASaveRefusedAtTheLimitHasPostedAndARepeatPostsNoChange) {
+// The table shows a measurement only once it is stored: a save refused at the limit posts
+// nothing, however often it is repeated.
+TEST(ClinicalPosting, ASaveRefusedAtTheLimitPostsNothing) {
   RegistraFixture f("type S\nkey Space\ntype S\nkey Space\n");
   // An index that already counts 1,280 measurements.
   TrendIndexHeader h;
@@ -223,14 +225,12 @@ TEST(ClinicalPosting, ASaveRefusedAtTheLimitHasPostedAndARepeatPostsNoChange) {
   r.PulseRate = 66;
   r.MeasuredAt = TimeStamp{91, 3, 5, 10, 0};
   f.p.StatusFlags = status::MeasurementValid | status::MeasurementUnsaved;
+  const std::string before = ReadFile(f.tablePath);
   RunSave(f.p);
   EXPECT_NE(f.p.StatusFlags & status::MeasurementUnsaved, 0);  // refused
-  EXPECT_EQ(f.Cell({25, 47, 3}), "121");
-  EXPECT_EQ(f.Cell({31, 47, 4}), "    ");
   RunSave(f.p);
   EXPECT_NE(f.p.StatusFlags & status::MeasurementUnsaved, 0);
-  EXPECT_EQ(f.Cell({31, 47, 4}), "+000");
-  EXPECT_EQ(f.Cell({53, 48, 4}), "+000");
+  EXPECT_EQ(ReadFile(f.tablePath), before);
 }
 
 }  // namespace

@@ -149,7 +149,9 @@ TEST(Save, MeasurementTwelveEightyIsTheLast) {
   EXPECT_TRUE(rig.unsaved());
   EXPECT_EQ(rig.index(), before);
   std::size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(rig.dir())) files += e.is_regular_file();
+  // (Hidden files are the locks of the shared folder.)
+  for (const auto& e : std::filesystem::directory_iterator(rig.dir()))
+    files += e.is_regular_file() && e.path().filename().string()[0] != '.';
   EXPECT_EQ(files, 2u);  // the index and ZK
 }
 

@@ -189,9 +189,9 @@ TEST_F(UserListFileTest, CreatedWithAHeaderOfZerosAndTheLimits) {
   EXPECT_EQ(ReadHostFile(listPath()), expected);
 }
 
-TEST_F(UserListFileTest, ShortFileReadsAsZeros) {
+TEST_F(UserListFileTest, ShortFileReadsAsZerosAndIsMadeAnewWhenOpened) {
   WriteHostFile(listPath(), {5, 0, 9, 0, 1, 0});
-  platform::File f = OpenUserListFile(fs, 160, 50);
+  platform::File f = fs.Open(kUserListFileName, false);
   UserListHeader h;
   EXPECT_FALSE(ReadHeader(f, h));
   EXPECT_EQ(h.LastSelected(), 5);
@@ -207,6 +207,14 @@ TEST_F(UserListFileTest, ShortFileReadsAsZeros) {
   const ChainWalk w = FollowChain(f, h.Head(0), 9, "A");
   EXPECT_EQ(w.found, 0);
   EXPECT_EQ(w.last, 1);
+  f.Close();
+  // A list shorter than its header holds no user: the program makes it anew, as if it were
+  // missing, rather than read a header half of zeros.
+  { EXPECT_TRUE(OpenUserListFile(fs, 160, 50).ok()); }
+  std::vector<uint8_t> fresh(80, 0);
+  fresh[76] = 160;
+  fresh[78] = 50;
+  EXPECT_EQ(ReadHostFile(listPath()), fresh);
 }
 
 // Writes a list whose users have the given codes and links.

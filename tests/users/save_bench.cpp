@@ -1,0 +1,98 @@
+// The cost of a save on a real disk, flushes included: the measurement file written whole and
+// flushed, its trend entry and the header each flushed, the clinical table replaced whole. A save
+// must stay well under the one-second pause that follows it on the screen (the pause itself runs
+// on the virtual clock here and costs next to nothing). The folder is made where the benchmark
+// runs (TVX_BENCH_DIR overrides it), since a temporary folder in memory would flush nothing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/users/patient_files.h"
+#include "users/storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tvx::testing::FolderProgram;
+
+struct BenchFolder {
+  BenchFolder() {
+    const char* where = std::getenv("TVX_BENCH_DIR");
+    path = fs::path(where != nullptr ? where : ".") / ("tvx-save-bench-" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    // The patients' folders below are made inside it.
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~BenchFolder() { fs::remove_all(path); }
+  fs::path path;
+};
+
+// One patient with a table, ready for saves; a fresh folder every 1,000 saves keeps clear of
+// the 1,280-measurement limit.
+struct Patient {
+  Patient() {
+    tvx::testing::WriteBytes(folder.path() / "PATIENT.TAB", std::vector<uint8_t>(5000, ' '));
+    FolderProgram f(folder, "");
+    tvx::testing::WriteUserList(f.fs(), {"AB"}, 1);
+  }
+  tvx::testing::TestFolder folder;
+};
+
+void FullRecording(tvx::Program& p, uint8_t seed) {
+  tvx::testing::SeededMeasurement(p, seed);
+  p.record.SampleCount = tvx::MeasurementRecord::kSampleCapacity;
+  p.record.PhonoCount = tvx::MeasurementRecord::kPhonoCapacity;
+}
+
+void BM_SaveFlushed(benchmark::State& state) {
+  BenchFolder bench;
+  auto patient = std::make_unique<Patient>();
+  int saves = 0;
+  for (auto _ : state) {
+    if (++saves % 1000 == 0) {
+      state.PauseTiming();
+      patient.reset();
+      patient = std::make_unique<Patient>();
+      state.ResumeTiming();
+    }
+    FolderProgram f(patient->folder, "key s\n");
+    f.p().users.CurrentUserNumber = 1;
+    FullRecording(f.p(), static_cast<uint8_t>(saves));
+    f.Run(tvx::RunSave);
+    if (f.p().StatusFlags & tvx::status::MeasurementUnsaved) state.SkipWithError("the save failed");
+  }
+}
+BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One flush of a small in-place write (a trend entry or a header): the unit of the cost above.
+void BM_FlushedEntryWrite(benchmark::State& state) {
+  BenchFolder bench;
+  tvx::platform::FileSystem files(bench.path.string());
+  tvx::platform::File f = files.Create("ENTRY.BIN");
+  const uint8_t entry[15] = {};
+  for (auto _ : state) {
+    f.Seek(15);
+    f.Write(entry, sizeof entry);
+    f.Sync();
+  }
+}
+BENCHMARK(BM_FlushedEntryWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same write without the flush, for comparison.
+void BM_UnflushedEntryWrite(benchmark::State& state) {
+  BenchFolder bench;
+  tvx::platform::FileSystem files(bench.path.string());
+  tvx::platform::File f = files.Create("ENTRY.BIN");
+  const uint8_t entry[15] = {};
+  for (auto _ : state) {
+    f.Seek(15);
+    f.Write(entry, sizeof entry);
+  }
+}
+BENCHMARK(BM_UnflushedEntryWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
