@@ -10,7 +10,7 @@ std::string PrintJobTitle(const Program& p, std::string_view screen) {
   if ((p.StatusFlags & status::NoUserSelected) == 0) {
     // Only the code's letters and digits: a damaged list must not put anything else into a title.
     std::string code;
-    for (char c : p.users.CurrentCode) {
+    for (char c : p.users.SelectedCode) {
       if (std::isalnum(static_cast<unsigned char>(c)) != 0) code.push_back(c);
     }
     if (!code.empty()) title += " " + code;

@@ -203,7 +203,6 @@ void SelectUser(Program& p, uint16_t n, UserEntry& entry) {
     }
   }
   p.users.CurrentUserNumber = n;
-  p.users.CurrentCode = entry.Code();
   p.users.FileStem = MakeFileStem(entry.Code());
   p.users.SelectedCode = entry.Code();
   // No measurement is current after a selection; one that was not saved is dropped.

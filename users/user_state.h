@@ -46,7 +46,6 @@ struct UserState {
   // one that now has the number.
   std::string SelectedCode;
   std::string UserName = kNoUserName;  // what the name line shows
-  std::string CurrentCode;             // the access code of the selected user, for print job titles
   // Length of the directory part of CurrentPath, after which the file names are written.
   uint16_t PathDirectoryLength = 0;
 

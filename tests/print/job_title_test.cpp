@@ -31,7 +31,7 @@ TEST(PrintJobTitle, NamesTheScreenAndTheSelectedPatientsCode) {
     testing::MenuRig rig("");
     rig.p().frame.itemRunning = c.itemRunning;
     rig.p().StatusFlags = c.flags;
-    rig.p().users.CurrentCode = c.code;
+    rig.p().users.SelectedCode = c.code;
     PrintScreen(rig.p());
     ASSERT_EQ(rig.printer->titles.size(), 1u);
     EXPECT_EQ(rig.printer->titles[0], c.title);

@@ -9,6 +9,7 @@
 #include "frame/startup.h"
 #include "measure/measure_menu.h"
 #include "setup/setup.h"
+#include "setup/setup_texts.h"
 #include "tests/fuzz.h"
 
 namespace tvx::testing {
@@ -29,10 +30,12 @@ inline std::string RunConfigOnBytes(std::span<const uint8_t> bytes) {
   } catch (const platform::HostExit&) {
   }
   if (status != 0) return "setup did not end with its save";
-  // A short file is written out to its three settings, the missing ones as 0; nothing after
-  // them (the zero offset) changes.
+  // A file shorter than its four bytes (a creation cut off) is completed with the defaults,
+  // keeping what it holds; nothing after the settings (the zero offset) changes.
   std::vector<uint8_t> expected = original;
-  if (expected.size() < 3) expected.resize(3, 0);
+  for (size_t i = expected.size(); i < setup::kDefaultConfig.size(); ++i) {
+    expected.push_back(setup::kDefaultConfig[i]);
+  }
   if (m.Read(kConfigFileName) != expected) return "setup changed Measure.cfg by saving it unchanged";
   return {};
 }
