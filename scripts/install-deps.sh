@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when some are missing.
 set -e
 packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libncurses-dev \
-libcairo2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb kbd console-setup-linux"
+libcairo2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb kbd \
+console-setup-linux xdotool x11-apps imagemagick openbox"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
