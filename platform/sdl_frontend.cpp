@@ -115,6 +115,8 @@ class SdlFrontend final : public Frontend {
   void WaitForEvents(uint64_t ms);
   bool InputWaiting() const { return !keys_.empty() || snapshotRequested_; }
   void ToggleFullScreen();
+  bool WindowManagerDoesFullScreen() const;
+  void OutputSize(int* w, int* h) const;
   void WatchX11();
   void UnwatchX11();
 
@@ -171,6 +173,8 @@ class SdlFrontend final : public Frontend {
   bool closeRequested_ = false;
   bool snapshotRequested_ = false;
   bool fullScreen_ = false;
+  bool coveringScreen_ = false;  // full screen without a window manager: the window's own size
+  SDL_Rect windowed_{};          // where the window was before that
 
   // The X connection, watched directly: an idle wait sleeps on it rather than on SDL's wait,
   // which asks the server several times over at every wake.
@@ -478,15 +482,84 @@ void SdlFrontend::WaitForInput(uint64_t micros) {
   }
 }
 
-void SdlFrontend::ToggleFullScreen() {
-  fullScreen_ = !fullScreen_;
-  if (SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    fullScreen_ = !fullScreen_;
+// A window manager that follows the desktop's full-screen protocol announces it on the root
+// window, through a check window of its own that names itself.
+bool SdlFrontend::WindowManagerDoesFullScreen() const {
+  const auto windowProperty = [&](unsigned long w, Atom property) -> unsigned long {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display_, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+      value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return value;
+  };
+  const unsigned long root = DefaultRootWindow(display_);
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  const unsigned long wm = windowProperty(root, check);
+  if (wm == 0 || windowProperty(wm, check) != wm) return false;
+  const Atom supported = XInternAtom(display_, "_NET_SUPPORTED", False);
+  const Atom fullScreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display_, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    found = std::find(atoms, atoms + count, fullScreen) != atoms + count;
   }
-  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+void SdlFrontend::ToggleFullScreen() {
   talkedToX_ = true;
   dirty_ = true;
   pending_ = true;
+  if (!fullScreen_ && display_ != nullptr && !WindowManagerDoesFullScreen()) {
+    // Nobody to ask for full screen: SDL would take it as granted and draw for the whole screen
+    // in a window that keeps its size. The window is laid over the screen itself instead.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    fullScreen_ = true;
+    coveringScreen_ = true;
+  } else if (fullScreen_ && coveringScreen_) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    fullScreen_ = false;
+    coveringScreen_ = false;
+  } else if (SDL_SetWindowFullscreen(window_, fullScreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    fullScreen_ = !fullScreen_;
+  }
+  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// The size the picture is drawn for: the renderer's, but never more than the window really has.
+// SDL takes a change of size as made when it asks for it; until the window system has made it
+// (or when it never does), a picture laid out for the larger size would show only its top-left
+// part.
+void SdlFrontend::OutputSize(int* w, int* h) const {
+  SDL_GetRendererOutputSize(renderer_, w, h);
+  XWindowAttributes a;
+  if (display_ != nullptr && XGetWindowAttributes(display_, xWindow_, &a) != 0 && a.width > 0 &&
+      a.height > 0) {
+    *w = std::min(*w, a.width);
+    *h = std::min(*h, a.height);
+  }
 }
 
 // ---- the visual bell ----
@@ -520,7 +593,7 @@ uint64_t SdlFrontend::NextFlashChange(uint64_t now) const {
 void SdlFrontend::DrawFlash() {
   int outW = 0;
   int outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  OutputSize(&outW, &outH);
   const int t = std::max(4, std::min(outW, outH) / 40);
   const uint32_t c = kDefaultPalette[kFlashColour];
   SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
@@ -624,7 +697,7 @@ bool SdlFrontend::EnsureTexture(SDL_Texture*& texture, int& w, int& h, int wantW
 void SdlFrontend::CopyScaled(int srcW, int srcH) {
   int outW = 0;
   int outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  OutputSize(&outW, &outH);
   const PictureRect fit = FitFourByThree(outW, outH);
   if (fit.w <= 0 || fit.h <= 0) return;
   const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
