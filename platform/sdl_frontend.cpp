@@ -594,7 +594,7 @@ void SdlFrontend::DrawFlash() {
   int outW = 0;
   int outH = 0;
   OutputSize(&outW, &outH);
-  const int t = std::max(4, std::min(outW, outH) / 40);
+  const int t = std::max(3, std::min(outW, outH) / 100);
   const uint32_t c = kDefaultPalette[kFlashColour];
   SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
                          static_cast<Uint8>(c), 255);
