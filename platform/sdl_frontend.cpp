@@ -535,6 +535,7 @@ void SdlFrontend::ToggleFullScreen() {
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
     fullScreen_ = true;
     coveringScreen_ = true;
   } else if (fullScreen_ && coveringScreen_) {

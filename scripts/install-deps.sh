@@ -3,7 +3,7 @@
 set -e
 packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libncurses-dev \
 libcairo2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb kbd \
-console-setup-linux xdotool x11-apps imagemagick openbox"
+console-setup-linux openbox"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
