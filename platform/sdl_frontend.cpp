@@ -180,7 +180,6 @@ class SdlFrontend final : public Frontend {
   // which asks the server several times over at every wake.
   Display* display_ = nullptr;
   unsigned long xWindow_ = 0;
-  bool talkedToX_ = false;  // a picture or a mode change went out since the last fetch
   XErrorHandler previousErrorHandler_ = nullptr;
   XIOErrorHandler previousIoErrorHandler_ = nullptr;
   bool lost_ = false;
@@ -408,7 +407,6 @@ void SdlFrontend::DrainEvents() {
   SDL_Event ev;
   while (!lost_ && SDL_PollEvent(&ev) != 0) Handle(ev);
   lastFetchMs_ = lastDrainMs_ = SDL_GetTicks64();
-  talkedToX_ = false;
 }
 
 void SdlFrontend::Pump(std::deque<Key>& keys) {
@@ -442,10 +440,11 @@ void SdlFrontend::WaitForEvents(uint64_t ms) {
     }
     return;
   }
-  // Replies to a picture's requests may have brought events along into the X library's queue,
-  // where the connection no longer shows them.
-  if (talkedToX_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
-      XEventsQueued(display_, QueuedAlready) > 0) {
+  // Events can also wait where the connection no longer shows them: in SDL's queue, or read along
+  // with the replies to a picture's requests into the X library's own. Asking the library to
+  // read what it has costs one read; SDL's fetch asks the server several times over.
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+      XEventsQueued(display_, QueuedAfterReading) > 0) {
     DrainEvents();
     return;
   }
@@ -523,7 +522,6 @@ bool SdlFrontend::WindowManagerDoesFullScreen() const {
 }
 
 void SdlFrontend::ToggleFullScreen() {
-  talkedToX_ = true;
   dirty_ = true;
   pending_ = true;
   if (!fullScreen_ && display_ != nullptr && !WindowManagerDoesFullScreen()) {
@@ -762,7 +760,6 @@ void SdlFrontend::Draw() {
   flashShown_ = FlashOn(SDL_GetTicks64());
   if (flashShown_) DrawFlash();
   SDL_RenderPresent(renderer_);
-  talkedToX_ = true;
   if (fb_ != nullptr && text_ != nullptr) RememberShown();
   dirty_ = false;
   pending_ = false;
