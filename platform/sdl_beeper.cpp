@@ -24,10 +24,10 @@ constexpr uint64_t kCloseAfterMs = 2000;
 // A moderate square wave: the speaker was loud, headphones are not a speaker.
 constexpr int16_t kAmplitude = 6000;
 
-// The audio back ends worth trying, best first. A sound server is tried only where its socket
-// could be (it fails quietly anyway), and ALSA only where the kernel has a playback device: the
-// ALSA library prints a screenful of configuration errors when it has no card to open, on every
-// machine without sound.
+// The audio back ends worth trying, best first (SDL_AUDIODRIVER chooses one itself). The sound
+// servers fail quietly where there is none; ALSA is tried only where the kernel has a playback
+// device, since its library prints a screenful of configuration errors on every machine without
+// a sound card.
 std::vector<std::string> AudioDrivers() {
   if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen != nullptr && *chosen != 0) return {chosen};
   std::vector<std::string> drivers = {"pipewire", "pulseaudio"};
