@@ -82,7 +82,8 @@ TEST(HostFrontend, SavedMessageIsShownForTheWholePause) {
   });
   ASSERT_NE(shownAt, frames.frames.end()) << "no picture with \"Salvataggio O.K.\" reached the front end";
   EXPECT_GE(saveEnded - shownAt->at, platform::timing::kSavePause)
-      << "the message reached the front end only " << (saveEnded - shownAt->at) / 1000 << " ms before it went";
+      << "the message reached the front end only " << (saveEnded - shownAt->at) / 1000
+      << " ms before it went";
 }
 
 // A window the display server destroyed can take no answer: where the program would clear the
