@@ -21,11 +21,15 @@ class Frontend {
   // Sleeps until input may be there or `micros` have passed.
   virtual void WaitForInput(uint64_t micros) = 0;
   // Shows the picture: the framebuffer while a graphics mode is set, the text screen otherwise.
-  // Called at every wait; a front end throttles it itself.
+  // Called at every wait and during pauses; a front end throttles it itself, and shows a picture
+  // it held back at a later call.
   virtual void Present(const Framebuffer& fb, const TextScreen& text) = 0;
   // The user closed the window (or the terminal went away).
   virtual bool CloseRequested() const { return false; }
   virtual void ClearCloseRequest() {}
+  // The window is gone for good (destroyed by the display server): nothing can be shown or typed
+  // any more, and CloseRequested stays true whatever is cleared.
+  virtual bool Lost() const { return false; }
   virtual void Beep() {}
   // A snapshot key the program never sees was pressed (F12): the front end asks the host to save
   // one.
@@ -43,10 +47,14 @@ class NullFrontend final : public Frontend {
   void Present(const Framebuffer&, const TextScreen&) override {}
 };
 
-// The SDL window (null when no display can be opened; `error` then says why).
-std::unique_ptr<Frontend> MakeSdlFrontend(const std::string& title, std::string* error);
-// The terminal, through ncurses, for the text-mode programs; `blueScreen` is deluser's look.
-std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error);
+// The SDL window (null when no display can be opened; `error` then says why). With `visualBell`
+// a beep flashes the window's border instead of sounding; without it, it does so only when no
+// sound can be played.
+std::unique_ptr<Frontend> MakeSdlFrontend(const std::string& title, std::string* error,
+                                          bool visualBell = false);
+// The terminal, through ncurses, for the text-mode programs. With `visualBell` a beep flashes the
+// terminal instead of ringing it.
+std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error, bool visualBell = false);
 // The text-mode programs with --headless: no screen, but SIGINT, SIGTERM and SIGHUP end them
 // through their orderly path, as on a terminal.
 std::unique_ptr<Frontend> MakeHeadlessTerminalFrontend();

@@ -7,6 +7,16 @@
 #include "platform/timing.h"
 
 namespace tvx::platform {
+namespace {
+
+// A pause wakes this often to let a picture that came too soon after the last one go out.
+constexpr uint64_t kPauseSlice = 10 * timing::kMillisecond;
+// An idle wait with no interrupt handler to serve and no script to step: only a key (which ends
+// the wait at once) or the clock's next minute can change the screen, so the program need not
+// wake fifty times a second to look.
+constexpr uint64_t kQuietIdlePoll = 100 * timing::kMillisecond;
+
+}  // namespace
 
 Host::Host(HostParts parts)
     : clock_(std::move(parts.clock)),
@@ -86,6 +96,9 @@ void Host::AdvanceVirtual(uint64_t micros) {
 }
 
 void Host::Delay(uint64_t micros) {
+  // A pause is there for what was just drawn ("Salvataggio O.K.", "Azzeramento completo"), so the
+  // picture goes out before it, not after.
+  Present();
   if (clock_->IsVirtual()) {
     AdvanceVirtual(micros);
     return;
@@ -99,10 +112,11 @@ void Host::Delay(uint64_t micros) {
     if (irqPort_ != nullptr) {
       irqPort_->WaitReadable(left < timing::kMillisecond ? left : timing::kMillisecond);
     } else {
-      clock_->Sleep(left);
+      clock_->Sleep(left < kPauseSlice ? left : kPauseSlice);
     }
+    // A picture the front end held back (it shows at most one a frame) goes out during the pause.
+    Present();
   }
-  Present();
 }
 
 void Host::Starved(bool blocking) {
@@ -174,7 +188,7 @@ Key Host::WaitKey() {
         AdvanceVirtual(*waitUntil_ > now ? *waitUntil_ - now : 0);
       }
     } else {
-      frontend_->WaitForInput(timing::kIdlePoll);
+      frontend_->WaitForInput(IdlePoll());
     }
     if (frontend_->CloseRequested()) break;
   }
@@ -198,7 +212,11 @@ void Host::IdleWait() {
     return;
   }
   Present();
-  frontend_->WaitForInput(timing::kIdlePoll);
+  frontend_->WaitForInput(IdlePoll());
+}
+
+uint64_t Host::IdlePoll() const {
+  return irqPort_ == nullptr && !script_ ? kQuietIdlePoll : timing::kIdlePoll;
 }
 
 void Host::PushKey(Key key) { keys_.push_back(key); }
@@ -252,7 +270,13 @@ bool Host::Snapshot(const std::string& hostPath) {
 
 bool Host::closeRequested() const { return frontend_->CloseRequested(); }
 
-void Host::ClearCloseRequest() { frontend_->ClearCloseRequest(); }
+void Host::ClearCloseRequest() {
+  // The program answers a close by asking first (an unsaved measurement). A window the display
+  // server destroyed can show no question and bring no answer, so the program ends here, between
+  // two of its steps, as when the terminal of a text-mode program goes away.
+  if (frontend_->Lost()) Exit(kLostWindowStatus);
+  frontend_->ClearCloseRequest();
+}
 
 void Host::Exit(int status) { throw HostExit{status}; }
 

@@ -26,6 +26,9 @@ struct HostExit {
   int status;
 };
 
+// The exit status when the window is destroyed while the program still has a question to ask.
+inline constexpr int kLostWindowStatus = 130;
+
 struct HostParts {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Frontend> frontend;
@@ -82,7 +85,8 @@ class Host {
   // The screen as a PNG (graphics) or UTF-8 text (.txt) file at a host path.
   bool Snapshot(const std::string& hostPath);
 
-  // The user closed the window; the main menu treats it as a request to quit.
+  // The user closed the window; the main menu treats it as a request to quit. Clearing it (to ask
+  // first) ends the program when the window is gone for good.
   bool closeRequested() const;
   void ClearCloseRequest();
 
@@ -93,6 +97,7 @@ class Host {
  private:
   void Present();
   void Starved(bool blocking);
+  uint64_t IdlePoll() const;
   void AdvanceVirtual(uint64_t micros);
   void Event(const std::string& line);
 

@@ -34,6 +34,7 @@ void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
   app.add_option("--clock", o.clockStart,
                  "start the virtual clock of headless mode at YYYY-MM-DDTHH:MM (default: now)");
   app.add_option("--workdir", o.workingFolder, "the working folder, drive A: (default: the current folder)");
+  app.add_flag("--visual-bell", o.visualBell, "a beep flashes the window's border instead of sounding");
   if (withPorts) {
     app.add_option("--com1", o.com1,
                    "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit");
@@ -95,8 +96,8 @@ std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const S
   if (o.headless && kind == FrontendKind::Terminal) parts.frontend = MakeHeadlessTerminalFrontend();
   if (!o.headless) {
     std::string why;
-    parts.frontend =
-        kind == FrontendKind::Window ? MakeSdlFrontend("Tensiovex", &why) : MakeTerminalFrontend(&why);
+    parts.frontend = kind == FrontendKind::Window ? MakeSdlFrontend("Tensiovex", &why, o.visualBell)
+                                                  : MakeTerminalFrontend(&why, o.visualBell);
     if (!parts.frontend) {
       *error = why + (kind == FrontendKind::Window ? " (try --headless)" : "");
       return nullptr;

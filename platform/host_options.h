@@ -24,6 +24,7 @@ struct HostOptions {
   std::string lpt1;
   std::string clockStart;  // "YYYY-MM-DDTHH:MM" start of the virtual clock
   std::string workingFolder = ".";
+  bool visualBell = false;  // a beep flashes the window (or terminal) instead of sounding
 };
 
 void AddHostOptions(CLI::App& app, HostOptions& options, bool withPorts);

@@ -7,7 +7,8 @@ namespace tvx::platform {
 
 // The PC speaker's BEL tone through SDL audio. The device is opened at the first beep and closed
 // again once it has been quiet for a while, so an idle program keeps no audio thread awake. When
-// there is no audio, beeps are silent: the beep itself never fails the program.
+// there is no audio, Beep says so and the caller shows the beep instead: the beep itself never
+// fails the program.
 class SdlBeeper {
  public:
   SdlBeeper() = default;
@@ -15,7 +16,8 @@ class SdlBeeper {
   SdlBeeper& operator=(const SdlBeeper&) = delete;
   ~SdlBeeper();
 
-  void Beep();
+  // False when no sound can be played (no audio device, or none that opens).
+  bool Beep();
   // Closes the device when the last tone has long finished; called while the program waits.
   void Idle();
   // Closes the device now (before SDL itself is shut down).

@@ -39,7 +39,7 @@ constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLO
 
 class TerminalFrontend final : public Frontend {
  public:
-  TerminalFrontend() = default;
+  explicit TerminalFrontend(bool visualBell) : visualBell_(visualBell) {}
   TerminalFrontend(const TerminalFrontend&) = delete;
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
@@ -147,7 +147,12 @@ class TerminalFrontend final : public Frontend {
   bool CloseRequested() const override { return closed_; }
   void ClearCloseRequest() override {}
   void Beep() override {
-    if (!closed_) beep();
+    if (closed_) return;
+    if (visualBell_) {
+      flash();
+    } else {
+      beep();
+    }
   }
 
  private:
@@ -207,6 +212,7 @@ class TerminalFrontend final : public Frontend {
   bool started_ = false;
   bool colours16_ = false;
   bool closed_ = false;
+  bool visualBell_ = false;
   bool dirty_ = true;
   bool resized_ = false;
   uint64_t shown_ = UINT64_MAX;
@@ -265,8 +271,8 @@ std::unique_ptr<Frontend> MakeHeadlessTerminalFrontend() {
   return std::make_unique<HeadlessTerminalFrontend>();
 }
 
-std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error) {
-  auto frontend = std::make_unique<TerminalFrontend>();
+std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error, bool visualBell) {
+  auto frontend = std::make_unique<TerminalFrontend>(visualBell);
   if (!frontend->Start(error)) return nullptr;
   return frontend;
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when some are missing.
 set -e
 packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libncurses-dev \
-libcairo2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb kbd console-setup-linux \
+libcairo2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb kbd console-setup-linux openbox \
 scdoc dpkg-dev file lintian desktop-file-utils appstream man-db groff \
 libcups2-dev cups printer-driver-cups-pdf poppler-utils fonts-dejavu-core"
 # The FHIR export: libcurl and OpenSSL; its tests run an independent FHIR implementation on

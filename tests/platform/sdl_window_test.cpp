@@ -1,4 +1,6 @@
-// The window on a real X server: Xvfb, started here, so the test needs no display of its own.
+// The window on a real X server: Xvfb, started here, so the test needs no display of its own;
+// what the user sees is read back from the server (the root window's pixels), with and without a
+// window manager.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,14 +12,24 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/frontend.h"
+#include "tests/test_host.h"
+#include "tests/test_process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+// Last: the X headers define names (None, Bool) that other headers use for their own.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -73,6 +85,145 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// A program of our own on the test's display, with the environment of a desktop session that has
+// no sound and no Wayland; ended (if still running) when it goes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::string& display, const std::string& errFile = "") {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view v(*e);
+      if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") ||
+          v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("SDL_") || v.starts_with("ASAN_OPTIONS=")) {
+        continue;
+      }
+      env.emplace_back(v);
+    }
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    // The X and SDL libraries keep allocations for the life of the process.
+    env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.empty() ? "/dev/null" : errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // The exit status once it ended by itself within `seconds`; -1 when it did not.
+  int Wait(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A connection of the test's own to the server: screenshots, and the window manager's state.
+class Server {
+ public:
+  explicit Server(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+  ~Server() {
+    if (d_ != nullptr) XCloseDisplay(d_);
+  }
+  Display* display() const { return d_; }
+
+  // The screen as the user sees it, 0xRRGGBB.
+  std::vector<uint32_t> Screenshot(int* width, int* height) {
+    XWindowAttributes a;
+    XGetWindowAttributes(d_, DefaultRootWindow(d_), &a);
+    *width = a.width;
+    *height = a.height;
+    std::vector<uint32_t> px(static_cast<size_t>(a.width) * a.height);
+    XImage* img = XGetImage(d_, DefaultRootWindow(d_), 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (img == nullptr) return {};
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x)
+        px[static_cast<size_t>(y) * a.width + x] = XGetPixel(img, x, y) & 0xFFFFFF;
+    }
+    XDestroyImage(img);
+    return px;
+  }
+
+  bool WindowManagerRunning() {
+    const Atom check = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d_, DefaultRootWindow(d_), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+  }
+
+  // A top-level window with this title, anywhere below the root (a window manager reparents it).
+  unsigned long FindWindow(const std::string& title) { return Find(DefaultRootWindow(d_), title); }
+
+ private:
+  unsigned long Find(unsigned long w, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(d_, w, &name) != 0 && name != nullptr) {
+      const bool same = title == name;
+      XFree(name);
+      if (same) return w;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    unsigned long found = 0;
+    if (XQueryTree(d_, w, &root, &parent, &children, &n) != 0) {
+      for (unsigned int i = 0; i < n && found == 0; ++i) found = Find(children[i], title);
+      if (children != nullptr) XFree(children);
+    }
+    return found;
+  }
+
+  Display* d_;
+};
+
+// Keeps presenting and waiting, as the host does, until `done` or five seconds have passed.
+bool PresentUntil(Frontend& window, const Framebuffer& fb, const TextScreen& text,
+                  const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::deque<Key> keys;
+  while (std::chrono::steady_clock::now() < deadline) {
+    window.Pump(keys);
+    window.Present(fb, text);
+    window.WaitForInput(20'000);
+    if (done()) return true;
+  }
+  return false;
+}
+
+std::string Measure() { return std::string(TVX_BUILD_DIR) + "/measure"; }
 
 // The window the front end opened (the only one in this process).
 SDL_Window* TheWindow() {
@@ -191,13 +342,13 @@ TEST(SdlWindow, ShowsTheFramebufferAndTranslatesKeys) {
 
   window->Beep();  // to the dummy audio device: must neither fail nor hold the program up
 
-  // F11 and Alt-Enter switch full screen on and off; the program sees neither.
+  // F11 and Alt-Enter are the window's own (full screen, see below); the program sees neither.
   PushKey(SDL_SCANCODE_F11, SDLK_F11);
   window->Pump(keys);
-  EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  PushKey(SDL_SCANCODE_F11, SDLK_F11);
+  PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
   window->Pump(keys);
-  EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
   EXPECT_TRUE(keys.empty());
 
   // Closing the window is a request the program answers, not an end.
@@ -230,4 +381,195 @@ TEST(SdlWindow, WithoutADisplaySaysSo) {
   setenv("DISPLAY", ":4242", 1);
   EXPECT_EQ(tvx::platform::MakeSdlFrontend("Tensiovex test", &error), nullptr);
   EXPECT_NE(error.find("display :4242"), std::string::npos) << error;
+
+  // A back end that draws on no screen is no window.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  EXPECT_EQ(tvx::platform::MakeSdlFrontend("Tensiovex test", &error), nullptr);
+  EXPECT_NE(error.find("no window system"), std::string::npos) << error;
+  unsetenv("SDL_VIDEODRIVER");
+
+  // The program says so on its own, at once, with status 2, and nothing else.
+  tvx::testing::TestFolder work;
+  tvx::testing::WriteFile(work.path() / "Measure.cfg", "411\x04");
+  const std::string err = (work.path() / "err").string();
+  Child measure({Measure(), "--workdir", work.str(), "--com1", "sim"}, "", err);
+  ASSERT_TRUE(measure.started());
+  EXPECT_EQ(measure.Wait(20), 2);
+  EXPECT_EQ(tvx::testing::ReadFile(err),
+            "measure: cannot open a window: no display (DISPLAY is not set) (try --headless)\n");
+}
+
+// F11 fills the screen with the picture at its 4:3 shape, on the text screen and in graphics, and
+// gives the window back as it was: through the window manager where there is one, and by the
+// window itself where there is none.
+TEST(SdlWindow, FullScreenFillsTheScreen) {
+  for (const bool withManager : {false, true}) {
+    SCOPED_TRACE(withManager ? "openbox" : "no window manager");
+    Xvfb server;
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Server x(server.display());
+    ASSERT_NE(x.display(), nullptr);
+    std::unique_ptr<Child> manager;
+    if (withManager) {
+      manager = std::make_unique<Child>(std::vector<std::string>{"openbox"}, server.display());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (manager->started() && !x.WindowManagerRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!x.WindowManagerRunning()) GTEST_SKIP() << "openbox is not installed or did not start";
+    }
+
+    std::string error;
+    std::unique_ptr<Frontend> window = tvx::platform::MakeSdlFrontend("Tensiovex test", &error);
+    ASSERT_NE(window, nullptr) << error;
+    SDL_Window* w = TheWindow();
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(w, &windowW, &windowH);
+
+    int sw = 0;
+    int sh = 0;
+    std::vector<uint32_t> shot;
+    const auto at = [&](int px, int py) { return shot[static_cast<size_t>(py) * sw + px]; };
+    const auto screenShows = [&](const std::vector<std::pair<int, int>>& points, uint32_t colour) {
+      return [&, points, colour] {
+        shot = x.Screenshot(&sw, &sh);
+        if (shot.empty()) return false;
+        for (const auto& [px, py] : points) {
+          if (at(px, py) != colour) return false;
+        }
+        return true;
+      };
+    };
+    const std::vector<std::pair<int, int>> corners = {{1, 1}, {1022, 1}, {1, 766}, {1022, 766}};
+
+    // The text screen, white on blue, over the whole screen.
+    Framebuffer fb;
+    TextScreen text;
+    text.Reset(0x1F);
+    ASSERT_TRUE(PresentUntil(*window, fb, text, [&] { return SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN; }));
+    PushKey(SDL_SCANCODE_F11, SDLK_F11);
+    EXPECT_TRUE(PresentUntil(*window, fb, text, screenShows(corners, 0x0000AA)))
+        << "after F11 the text screen does not cover the screen";
+
+    // A VGA picture, green on the left and red on the right, fills the 1024 x 768 screen exactly.
+    fb.SetMode(640, 480, true);
+    for (int py = 0; py < 480; ++py) {
+      for (int px = 0; px < 640; ++px) fb.at(px, py) = px < 320 ? 2 : 4;
+    }
+    EXPECT_TRUE(PresentUntil(*window, fb, text, screenShows({{1, 1}, {1, 766}, {508, 384}}, 0x00AA00)));
+    EXPECT_TRUE(PresentUntil(*window, fb, text, screenShows({{1022, 1}, {1022, 766}, {516, 384}}, 0xAA0000)))
+        << "the picture is not drawn at the size of the screen";
+
+    // Alt-Enter gives the window back at its size, the picture still in it at 4:3.
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    int backW = 0;
+    int backH = 0;
+    EXPECT_TRUE(PresentUntil(*window, fb, text,
+                             [&] {
+                               SDL_GetWindowSize(w, &backW, &backH);
+                               return backW == windowW && backH == windowH;
+                             }))
+        << backW << " x " << backH << " after full screen, " << windowW << " x " << windowH << " before";
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(w, &wx, &wy);
+    EXPECT_TRUE(PresentUntil(
+        *window, fb, text,
+        screenShows({{wx + 2, wy + windowH / 2}, {wx + windowW / 2 - 4, wy + windowH - 2}}, 0x00AA00)));
+    EXPECT_TRUE(PresentUntil(*window, fb, text, screenShows({{wx + windowW - 2, wy + 2}}, 0xAA0000)));
+    EXPECT_NE(at(wx + windowW + 2, wy + windowH / 2), 0xAA0000u) << "the window is larger than it was";
+  }
+}
+
+// A beep lights the window's border for a moment: always with --visual-bell, and when no sound
+// can be played.
+TEST(SdlWindow, VisualBellFlashesTheBorder) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  struct Case {
+    const char* what;
+    const char* audio;
+    bool visualBell;
+  } cases[] = {{"--visual-bell, with sound", "dummy", true}, {"no sound to play", "none", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("SDL_AUDIODRIVER", c.audio, 1);
+    std::string error;
+    std::unique_ptr<Frontend> window = tvx::platform::MakeSdlFrontend("Tensiovex test", &error, c.visualBell);
+    ASSERT_NE(window, nullptr) << error;
+    SDL_Renderer* r = SDL_GetRenderer(TheWindow());
+    int outW = 0;
+    int outH = 0;
+    SDL_GetRendererOutputSize(r, &outW, &outH);
+    Framebuffer fb;
+    TextScreen text;
+    fb.SetMode(640, 480, true);
+    for (int py = 0; py < 480; ++py) {
+      for (int px = 0; px < 640; ++px) fb.at(px, py) = 2;
+    }
+    const auto border = [&] { return PixelAt(r, outW / 2, 1); };
+    ASSERT_TRUE(PresentUntil(*window, fb, text, [&] { return border() == 0x00AA00u; }));
+    window->Beep();
+    EXPECT_TRUE(PresentUntil(*window, fb, text, [&] { return border() == 0xFFFFFFu; })) << "no flash";
+    EXPECT_EQ(PixelAt(r, outW / 2, outH / 2), 0x00AA00u) << "the flash covers the picture";
+    EXPECT_TRUE(PresentUntil(*window, fb, text, [&] { return border() == 0x00AA00u; })) << "the flash stays";
+  }
+}
+
+// `measure` in a window whose X client the server kills (xkill, xdotool windowkill), or whose
+// window another client destroys: the program ends by itself as after a close, with no X error.
+TEST(SdlWindow, MeasureEndsCleanlyWhenTheServerDestroysItsWindow) {
+  for (const bool killClient : {true, false}) {
+    SCOPED_TRACE(killClient ? "client killed" : "window destroyed");
+    Xvfb server;
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    Server x(server.display());
+    ASSERT_NE(x.display(), nullptr);
+    tvx::testing::TestFolder work;
+    tvx::testing::WriteFile(work.path() / "Measure.cfg", "411\x04");
+    const std::string err = (work.path() / "err").string();
+    Child measure({Measure(), "--workdir", work.str(), "--com1", "sim"}, server.display(), err);
+    ASSERT_TRUE(measure.started());
+    unsigned long id = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((id = x.FindWindow("Tensiovex")) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the title animation
+    if (killClient) {
+      XKillClient(x.display(), id);
+    } else {
+      XDestroyWindow(x.display(), id);
+    }
+    XSync(x.display(), False);
+    EXPECT_EQ(measure.Wait(20), 0) << tvx::testing::ReadFile(err);
+    const std::string said = tvx::testing::ReadFile(err);
+    EXPECT_NE(said.find("closed by the display server"), std::string::npos) << said;
+    EXPECT_EQ(said.find("X Error"), std::string::npos) << said;
+    EXPECT_EQ(said.find("XIO"), std::string::npos) << said;
+  }
+}
+
+// A start in a window on a machine without sound or Wayland, and a print that fails (its beeps
+// flash the window): nothing on standard error from the libraries underneath.
+TEST(SdlWindow, MeasureStartsAndBeepsQuietly) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices";
+  tvx::testing::TestFolder work;
+  tvx::testing::WriteFile(work.path() / "Measure.cfg", "411\x04");
+  tvx::testing::WriteFile(work.path() / "road.txt",
+                          "key Enter\nwait 500\nkey Ctrl-P\nwait 1500\nkey Esc\nkey S\n");
+  const std::string err = (work.path() / "err").string();
+  Child measure(
+      {Measure(), "--workdir", work.str(), "--lpt1", "offline", "--script", work.str() + "/road.txt"},
+      server.display(), err);
+  ASSERT_TRUE(measure.started());
+  EXPECT_EQ(measure.Wait(60), 0);
+  EXPECT_EQ(tvx::testing::ReadFile(err), "");
 }
