@@ -48,30 +48,20 @@ inline std::vector<KeptInput> KeptInputs(const std::string& folder) {
   return kept;
 }
 
-// A program on a headless host over a fresh folder: keys are pushed by the body, and a wait
-// with none left ends the run (HostExit), which the body catches.
-struct FuzzProgram {
-  FuzzProgram() : host(), program(std::make_unique<Program>(*host.host)) {
-    program->screen.SetDisplayMode(3);
-  }
-
-  Program& p() { return *program; }
-  platform::FileSystem& fs() { return host.host->files(); }
-
+// The common program rig for the fuzz bodies: keys are pushed by the body, and a wait with none
+// left ends the run (HostExit), which the body catches.
+struct FuzzProgram : ProgramRig {
   void Keys(std::initializer_list<platform::Key> keys) {
-    for (const platform::Key& k : keys) host.host->PushKey(k);
+    for (const platform::Key& k : keys) host->PushKey(k);
   }
   void Type(std::string_view text) {
-    for (const char c : text) host.host->PushKey(platform::KeyFromChar(static_cast<uint8_t>(c)));
+    for (const char c : text) host->PushKey(platform::KeyFromChar(static_cast<uint8_t>(c)));
   }
   // Runs `f` until it returns or waits for a key that is not there.
   template <typename F>
   void Run(F&& f) {
-    try {
-      f(*program);
-    } catch (const platform::HostExit&) {
-    }
-    host.host->FlushKeys();
+    (void)ProgramRig::Run(f);
+    host->FlushKeys();
   }
 
   // The whole file at a DOS path, read through the host's file system; nothing when it cannot
@@ -90,9 +80,6 @@ struct FuzzProgram {
     return f.ok() && (bytes.empty() || f.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
                                            static_cast<int32_t>(bytes.size()));
   }
-
-  TestHost host;
-  std::unique_ptr<Program> program;
 };
 
 namespace keys {

@@ -1,9 +1,11 @@
 #pragma once
 // A headless host for tests: virtual clock, a fresh temporary working folder, a scripted
-// keyboard, an in-memory printer and captured text output and event lines.
+// keyboard, an in-memory printer and captured text output and event lines; and the Program on
+// it that every folder's tests use.
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -52,18 +54,45 @@ inline platform::HostParts HeadlessParts(const TestFolder& folder, const std::st
   return parts;
 }
 
+// Builds a part of the host from its clock (a port, a front end).
+using PortMaker = std::function<std::unique_ptr<platform::SerialPort>(platform::Clock&)>;
+using FrontendMaker = std::function<std::unique_ptr<platform::Frontend>(platform::Clock&)>;
+
 struct TestHostOptions {
   std::string script;  // script lines; empty: every key wait ends the run (HostExit 2)
   platform::DateTime start{1991, 3, 5, 10, 0, 0};
-  std::unique_ptr<platform::SerialPort> com1;
+  PortMaker com1;  // none: a silent line
+  // False: no script and no headless output; every key comes from the front end.
+  bool scripted = true;
+  std::unique_ptr<platform::Clock> clock;  // none: a virtual clock at `start`
+  FrontendMaker frontend;                  // none: the host's own, which shows nothing
 };
 
-// Owns the folder, the host and its captured output; `program()` builds a Program on it.
+inline TestHostOptions HostOptions(std::string script, platform::DateTime start = {1991, 3, 5, 10, 0, 0},
+                                   PortMaker com1 = {}) {
+  TestHostOptions o;
+  o.script = std::move(script);
+  o.start = start;
+  o.com1 = std::move(com1);
+  return o;
+}
+
+// Owns the folder, the host and its captured output.
 class TestHost {
  public:
   explicit TestHost(TestHostOptions o = {}) {
     platform::HostParts parts = HeadlessParts(folder, o.script, out, events, o.start, &printerPtr);
-    parts.com1 = std::move(o.com1);
+    if (o.clock) parts.clock = std::move(o.clock);
+    if (!o.scripted) {
+      parts.script.reset();
+      parts.headless = false;
+    }
+    clock = parts.clock.get();
+    if (o.com1) parts.com1 = o.com1(*parts.clock);
+    if (o.frontend) {
+      parts.frontend = o.frontend(*parts.clock);
+      frontend = parts.frontend.get();
+    }
     host = std::make_unique<platform::Host>(std::move(parts));
   }
 
@@ -71,7 +100,41 @@ class TestHost {
   std::ostringstream out;
   std::ostringstream events;
   platform::MemoryPrinter* printerPtr = nullptr;
+  platform::Clock* clock = nullptr;
+  platform::Frontend* frontend = nullptr;  // the one `frontend` made, if any
   std::unique_ptr<platform::Host> host;
+};
+
+// The one headless Program of the tests: a test host and a Program on it in one display mode.
+// Each folder's rig is a thin layer over it.
+class ProgramRig : public TestHost {
+ public:
+  explicit ProgramRig(TestHostOptions o = {}, uint8_t display = kVga)
+      : TestHost(std::move(o)), program(std::make_unique<Program>(*host)) {
+    program->config.display = display;
+    program->screen.SetDisplayMode(display);
+  }
+
+  enum class End { Returned, ScriptEnded };
+  // Runs `f` until it returns or the script runs out while the program waits for a key.
+  template <typename F>
+  End Run(F&& f) {
+    try {
+      f(*program);
+      return End::Returned;
+    } catch (const platform::HostExit& e) {
+      exitStatus = e.status;
+      return End::ScriptEnded;
+    }
+  }
+
+  Program& p() { return *program; }
+  platform::FileSystem& fs() { return host->files(); }
+  platform::Framebuffer& fb() { return host->screen(); }
+  uint8_t Pixel(int x, int y) { return fb().at(x, y); }
+
+  std::unique_ptr<Program> program;
+  int exitStatus = -1;
 };
 
 }  // namespace tvx::testing

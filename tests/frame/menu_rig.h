@@ -1,6 +1,5 @@
 #pragma once
-// A Program on a headless host for the main-menu tests: virtual clock, scripted keyboard, an
-// in-memory printer and a window that can be "closed".
+// The main-menu tests' Program: the common rig with a window that can be "closed".
 #include <memory>
 #include <sstream>
 #include <string>
@@ -32,50 +31,36 @@ class ClosableFrontend final : public platform::Frontend {
   uint64_t closeAtMicros = UINT64_MAX;
 };
 
-struct MenuRig {
+// The program rig with a window that can be closed and the colour the title prompt leaves.
+struct MenuRig : ProgramRig {
   // `com1`: empty for a silent line, "sim[:...]" for the simulated unit.
   explicit MenuRig(const std::string& script, platform::DateTime start = {1991, 3, 5, 10, 0, 0},
-                   uint8_t display = 3, const std::string& com1 = "") {
-    platform::HostParts parts = HeadlessParts(folder, script, out, events, start, &printer);
-    if (!com1.empty()) {
-      std::string why;
-      parts.com1 = OpenSerialPort(com1, *parts.clock, &why);
-    }
-    auto frontendOwned = std::make_unique<ClosableFrontend>();
-    frontend = frontendOwned.get();
-    parts.frontend = std::move(frontendOwned);
-    host = std::make_unique<platform::Host>(std::move(parts));
+                   uint8_t display = 3, const std::string& com1 = "")
+      : ProgramRig(Options(script, start, com1), display),
+        frontend(static_cast<ClosableFrontend*>(TestHost::frontend)),
+        printer(printerPtr) {
     frontend->clock = &host->clock();
-    program = std::make_unique<Program>(*host);
-    program->config.display = display;
-    program->screen.SetDisplayMode(display);
     program->screen.CurrentColour = program->screen.BackgroundColour;
   }
 
-  enum class End { Returned, ScriptEnded };
-  // Runs `f` until it returns or the script runs out while the program waits for a key.
-  template <typename F>
-  End Run(F&& f) {
-    try {
-      f(*program);
-      return End::Returned;
-    } catch (const platform::HostExit& e) {
-      exitStatus = e.status;
-      return End::ScriptEnded;
+  ClosableFrontend* frontend;
+  platform::MemoryPrinter* printer;
+
+ private:
+  static TestHostOptions Options(const std::string& script, platform::DateTime start,
+                                 const std::string& com1) {
+    TestHostOptions o;
+    o.script = script;
+    o.start = start;
+    if (!com1.empty()) {
+      o.com1 = [com1](platform::Clock& clock) {
+        std::string why;
+        return OpenSerialPort(com1, clock, &why);
+      };
     }
+    o.frontend = [](platform::Clock&) { return std::make_unique<ClosableFrontend>(); };
+    return o;
   }
-
-  Program& p() { return *program; }
-  uint8_t Pixel(int x, int y) { return host->screen().at(x, y); }
-
-  TestFolder folder;
-  std::ostringstream out;
-  std::ostringstream events;
-  platform::MemoryPrinter* printer = nullptr;
-  ClosableFrontend* frontend = nullptr;
-  std::unique_ptr<platform::Host> host;
-  std::unique_ptr<Program> program;
-  int exitStatus = -1;
 };
 
 // True when the two screens hold the same pixels in x..x+w, y..y+h (edges included).

@@ -46,51 +46,40 @@ class LinkKeyboard final : public platform::Frontend {
   std::optional<uint64_t> lastPump_;
 };
 
-class LinkRig {
+// The common program rig without a script: COM1 is the given port and LinkKeyboard the keys.
+class LinkRig : public ProgramRig {
  public:
   // The in-process simulated unit with these settings on COM1, virtual time.
-  explicit LinkRig(const unit::UnitSettings& s = {}) {
-    auto clock = std::make_unique<platform::VirtualClock>(platform::DateTime{1991, 3, 5, 10, 0, 0});
-    auto sim = std::make_unique<unit::SimulatedUnitPort>(s, *clock);
-    this->sim = sim.get();
-    Build(std::move(clock), std::move(sim));
+  explicit LinkRig(const unit::UnitSettings& s = {})
+      : LinkRig(nullptr,
+                [s](platform::Clock& clock) { return std::make_unique<unit::SimulatedUnitPort>(s, clock); }) {
+    sim = static_cast<unit::SimulatedUnitPort*>(&host->serial(1));
   }
-  // Any port on COM1; `makePort` receives the rig's clock.
+  // Any port on COM1; `makePort` receives the rig's clock (a virtual clock at the usual start
+  // when `clock` is none).
   template <typename MakePort>
-  LinkRig(std::unique_ptr<platform::Clock> clock, MakePort makePort) {
-    auto port = makePort(*clock);
-    Build(std::move(clock), std::move(port));
-  }
-
-  Program& p() { return *program; }
-  uint64_t now() { return host->clock().Micros(); }
-  static constexpr uint64_t kSecond = 1'000'000;
-
-  TestFolder folder;
-  unit::SimulatedUnitPort* sim = nullptr;
-  LinkKeyboard* keys = nullptr;
-  std::unique_ptr<platform::Host> host;
-  std::unique_ptr<Program> program;
-
- private:
-  void Build(std::unique_ptr<platform::Clock> clock, std::unique_ptr<platform::SerialPort> port) {
-    platform::HostParts parts;
-    auto keyboard = std::make_unique<LinkKeyboard>(*clock);
-    keys = keyboard.get();
-    parts.clock = std::move(clock);
-    parts.frontend = std::move(keyboard);
-    parts.files = std::make_unique<platform::FileSystem>(folder.str());
-    parts.com1 = std::move(port);
-    parts.out = &out_;
-    parts.events = &events_;
-    host = std::make_unique<platform::Host>(std::move(parts));
-    program = std::make_unique<Program>(*host);
-    program->screen.SetDisplayMode(kVga);
+  LinkRig(std::unique_ptr<platform::Clock> clock, MakePort makePort)
+      : ProgramRig(Options(std::move(clock), PortMaker(std::move(makePort)))),
+        keys(static_cast<LinkKeyboard*>(frontend)) {
     program->measure.ScaleTop = 250;
     program->measure.ScaleHeight = 300;
   }
-  std::ostringstream out_;
-  std::ostringstream events_;
+
+  uint64_t now() { return host->clock().Micros(); }
+  static constexpr uint64_t kSecond = 1'000'000;
+
+  unit::SimulatedUnitPort* sim = nullptr;
+  LinkKeyboard* keys;
+
+ private:
+  static TestHostOptions Options(std::unique_ptr<platform::Clock> clock, PortMaker com1) {
+    TestHostOptions o;
+    o.scripted = false;
+    o.clock = std::move(clock);
+    o.com1 = std::move(com1);
+    o.frontend = [](platform::Clock& c) { return std::make_unique<LinkKeyboard>(c); };
+    return o;
+  }
 };
 
 }  // namespace tvx::testing

@@ -1,6 +1,6 @@
 #pragma once
-// A Program on a headless host in one display mode, with helpers to look at its pixels: shared by
-// the results and the measuring-screen tests.
+// The common program rig with helpers to look at its pixels: shared by the results and the
+// measuring-screen tests.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -15,36 +15,15 @@
 
 namespace tvx::testing {
 
-// Builds the port on COM1 from the rig's clock (none: a silent line).
-using PortMaker = std::function<std::unique_ptr<platform::SerialPort>(platform::Clock&)>;
-
-struct ScreenRig {
+struct ScreenRig : ProgramRig {
   explicit ScreenRig(uint8_t display = kVga, const std::string& script = "", const PortMaker& com1 = {},
-                     platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
-    platform::HostParts parts = HeadlessParts(folder, script, out, events, start);
-    clock = static_cast<platform::VirtualClock*>(parts.clock.get());
-    if (com1) parts.com1 = com1(*parts.clock);
-    host = std::make_unique<platform::Host>(std::move(parts));
-    program = std::make_unique<Program>(*host);
-    program->config.display = display;
-    program->screen.SetDisplayMode(display);
-  }
+                     platform::DateTime start = {1991, 3, 5, 10, 0, 0})
+      : ProgramRig(HostOptions(script, start, com1), display) {}
 
   // Runs `f`; false when the script ran out while the program waited for a key.
-  bool Run(const std::function<void(Program&)>& f) {
-    try {
-      f(*program);
-      return true;
-    } catch (const platform::HostExit& e) {
-      exitStatus = e.status;
-      return false;
-    }
-  }
+  bool Run(const std::function<void(Program&)>& f) { return ProgramRig::Run(f) == End::Returned; }
 
-  Program& p() { return *program; }
   Screen& s() { return program->screen; }
-  platform::Framebuffer& fb() { return host->screen(); }
-  uint8_t Pixel(int x, int y) { return fb().at(x, y); }
   int16_t u() const { return program->screen.RowUnit; }
 
   // Pixels of `colour` in x..x+w-1, y..y+h-1 (clipped to the screen).
@@ -55,14 +34,6 @@ struct ScreenRig {
     }
     return n;
   }
-
-  TestFolder folder;
-  std::ostringstream out;
-  std::ostringstream events;
-  platform::VirtualClock* clock = nullptr;
-  std::unique_ptr<platform::Host> host;
-  std::unique_ptr<Program> program;
-  int exitStatus = -1;
 };
 
 // True when the two screens hold the same pixels in x..x+w-1, y..y+h-1.

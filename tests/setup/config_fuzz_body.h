@@ -26,7 +26,7 @@ inline std::string RunConfigOnBytes(std::span<const uint8_t> bytes) {
   m.Keys({keys::kSpace, platform::KeyFromChar('4'), platform::KeyFromChar('S')});
   int status = -1;
   try {
-    status = setup::RunSetup(*m.host.host);
+    status = setup::RunSetup(*m.host);
   } catch (const platform::HostExit&) {
   }
   if (status != 0) return "setup did not end with its save";

@@ -1,6 +1,6 @@
 #pragma once
-// A Program on a headless host for the user and storage tests, with helpers to lay out a user
-// list and read files back byte by byte.
+// The common program rig for the user and storage tests, with helpers to lay out a user list and
+// read files back byte by byte.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,28 +27,10 @@ inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct UsersRig {
-  explicit UsersRig(const std::string& script = "", platform::DateTime start = {1991, 3, 5, 10, 0, 0}) {
-    platform::HostParts parts = HeadlessParts(folder, script, out, events, start);
-    host = std::make_unique<platform::Host>(std::move(parts));
-    program = std::make_unique<Program>(*host);
-    program->screen.SetDisplayMode(3);
-  }
+struct UsersRig : ProgramRig {
+  explicit UsersRig(const std::string& script = "", platform::DateTime start = {1991, 3, 5, 10, 0, 0})
+      : ProgramRig(HostOptions(script, start)) {}
 
-  enum class End { Returned, ScriptEnded };
-  // Runs `f` until it returns or the script runs out while the program waits for a key.
-  template <typename F>
-  End Run(F&& f) {
-    try {
-      f(*program);
-      return End::Returned;
-    } catch (const platform::HostExit&) {
-      return End::ScriptEnded;
-    }
-  }
-
-  Program& p() { return *program; }
-  platform::FileSystem& fs() { return host->files(); }
   std::filesystem::path path(const std::string& relative) const { return folder.path() / relative; }
   std::vector<uint8_t> list() const { return ReadBytes(path("USER.NME")); }
 
@@ -82,12 +64,6 @@ struct UsersRig {
     program->users.UserCount = count;
     program->StatusFlags = 0;
   }
-
-  TestFolder folder;
-  std::ostringstream out;
-  std::ostringstream events;
-  std::unique_ptr<platform::Host> host;
-  std::unique_ptr<Program> program;
 };
 
 }  // namespace tvx::testing
