@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,19 +19,30 @@ namespace tvx::testing {
 
 class TestFolder {
  public:
-  TestFolder() {
+  TestFolder() : TestFolder(std::string()) {}
+  // An existing folder is used as it is and left in place.
+  explicit TestFolder(const std::string& existing) : owned_(existing.empty()) {
+    if (!owned_) {
+      path_ = existing;
+      return;
+    }
     static int counter = 0;
     path_ = std::filesystem::temp_directory_path() /
             ("tvx-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
-  ~TestFolder() { std::filesystem::remove_all(path_); }
+  ~TestFolder() {
+    if (owned_) std::filesystem::remove_all(path_);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
 
  private:
   std::filesystem::path path_;
+  bool owned_;
 };
 
 // The parts of a headless test host: a virtual clock at `start`, the folder as drive A:, an
@@ -66,6 +78,7 @@ struct TestHostOptions {
   bool scripted = true;
   std::unique_ptr<platform::Clock> clock;  // none: a virtual clock at `start`
   FrontendMaker frontend;                  // none: the host's own, which shows nothing
+  std::string drive;                       // an existing folder as drive A:; empty: a fresh one
 };
 
 inline TestHostOptions HostOptions(std::string script, platform::DateTime start = {1991, 3, 5, 10, 0, 0},
@@ -80,7 +93,7 @@ inline TestHostOptions HostOptions(std::string script, platform::DateTime start 
 // Owns the folder, the host and its captured output.
 class TestHost {
  public:
-  explicit TestHost(TestHostOptions o = {}) {
+  explicit TestHost(TestHostOptions o = {}) : folder(o.drive) {
     platform::HostParts parts = HeadlessParts(folder, o.script, out, events, o.start, &printerPtr);
     if (o.clock) parts.clock = std::move(o.clock);
     if (!o.scripted) {
@@ -105,14 +118,15 @@ class TestHost {
   std::unique_ptr<platform::Host> host;
 };
 
-// The one headless Program of the tests: a test host and a Program on it in one display mode.
-// Each folder's rig is a thin layer over it.
+// The one headless Program of the tests: a test host and a Program on it in one display mode
+// (none: the text screen of start-up). Each folder's rig is a thin layer over it.
 class ProgramRig : public TestHost {
  public:
-  explicit ProgramRig(TestHostOptions o = {}, uint8_t display = kVga)
+  explicit ProgramRig(TestHostOptions o = {}, std::optional<uint8_t> display = kVga)
       : TestHost(std::move(o)), program(std::make_unique<Program>(*host)) {
-    program->config.display = display;
-    program->screen.SetDisplayMode(display);
+    if (!display) return;
+    program->config.display = *display;
+    program->screen.SetDisplayMode(*display);
   }
 
   enum class End { Returned, ScriptEnded };

@@ -14,8 +14,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct PrintFixture : ::testing::Test {
-  testing::TestHost t;
-  Program p{*t.host};
+  testing::ProgramRig t{{}, std::nullopt};
+  Program& p = t.p();
   const Bytes& sent() { return t.printerPtr->bytes; }
 
   bool PrintWholeScreen() {

@@ -34,8 +34,8 @@ bool Inked(const platform::Framebuffer& fb, int x, int y) {
 
 // The screen printed with one driver, as the stream the printer received.
 struct PrintedScreen {
-  testing::TestHost t;
-  Program p{*t.host};
+  testing::ProgramRig t{{}, std::nullopt};
+  Program& p = t.p();
   Bytes Print(uint8_t display, uint8_t printer) {
     p.screen.SetDisplayMode(display);
     p.config.printer = printer;

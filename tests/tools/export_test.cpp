@@ -37,8 +37,8 @@ nlohmann::json Json(const std::string& out) {
 
 // Two measurements saved by the program's own Salva for a user with accented letters in the name.
 struct SavedUser : ::testing::Test {
-  testing::TestHost t{Options()};
-  Program p{*t.host};
+  testing::ProgramRig t{Options(), std::nullopt};
+  Program& p = t.p();
   uint16_t systolic[2] = {0, 0};
 
   static testing::TestHostOptions Options() {

@@ -111,8 +111,8 @@ class FhirServer {
 // Three measurements saved by the program's own Salva (the last on a summer day), for a user with
 // accented letters in the name.
 struct FhirExport : ::testing::Test {
-  testing::TestHost t{Options()};
-  Program p{*t.host};
+  testing::ProgramRig t{Options(), std::nullopt};
+  Program& p = t.p();
   testing::TestFolder scratch;
   struct Saved {
     uint16_t systolic, diastolic, mean, pulse;

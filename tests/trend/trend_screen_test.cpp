@@ -26,7 +26,7 @@ struct StoredResult {
 // file k holds `recording` when one is given.
 class TrendFixture {
  public:
-  explicit TrendFixture(const std::string& script) : t(Options(script)), p(*t.host) {
+  explicit TrendFixture(const std::string& script) : t(Options(script), std::nullopt), p(t.p()) {
     p.screen.SetDisplayMode(kVga);
     testing::AddSelectedUser(p, "Mario Rossi", "ROSSI");
   }
@@ -75,8 +75,8 @@ class TrendFixture {
     return o;
   }
 
-  testing::TestHost t;
-  Program p;
+  testing::ProgramRig t;
+  Program& p;
 };
 
 std::vector<StoredResult> Results(size_t n) {
@@ -337,8 +337,8 @@ namespace {
 
 TEST(TrendTimeStamp, TheYear2000ShowsAs00) {
   auto draw = [](uint8_t year) {
-    testing::TestHost t;
-    Program p(*t.host);
+    testing::ProgramRig t({}, std::nullopt);
+    Program& p = t.p();
     p.screen.SetDisplayMode(kVga);
     p.record.MeasuredAt = TimeStamp{year, 1, 2, 3, 4};
     DrawTimeStamp(p, 100, 100);

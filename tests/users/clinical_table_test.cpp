@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using testing::ReadFile;
 
 struct RegistraFixture {
-  explicit RegistraFixture(const std::string& script = "") : t(Options(script)), p(*t.host) {
+  explicit RegistraFixture(const std::string& script = "") : t(Options(script), std::nullopt), p(t.p()) {
     p.screen.SetDisplayMode(kVga);
     fs::copy_file(TVX_SOURCE_DIR "/data/PATIENT.TAB", t.folder.path() / "PATIENT.TAB");
     testing::AddSelectedUser(p, "Mario Rossi", "ROSSI");
@@ -34,8 +34,8 @@ struct RegistraFixture {
   }
   std::string Cell(const TableCell& c) { return ReadFile(tablePath).substr(c.offset(), c.width); }
 
-  testing::TestHost t;
-  Program p;
+  testing::ProgramRig t;
+  Program& p;
   std::string tablePath;
 };
 

@@ -53,26 +53,20 @@ ChildEnd InChild(F&& body) {
 }
 
 // A program on a headless host over an existing folder (the folder is not removed with it).
-struct FolderProgram {
-  FolderProgram(const TestFolder& folder, const std::string& script) {
-    host = std::make_unique<platform::Host>(HeadlessParts(folder, script, out, events));
-    program = std::make_unique<Program>(*host);
-    program->screen.SetDisplayMode(3);
-  }
-  Program& p() { return *program; }
-  platform::FileSystem& fs() { return host->files(); }
+struct FolderProgram : ProgramRig {
+  FolderProgram(const TestFolder& folder, const std::string& script) : ProgramRig(Options(folder, script)) {}
   // Runs `f` until it returns or the script runs out.
   template <typename F>
   void Run(F&& f) {
-    try {
-      f(*program);
-    } catch (const platform::HostExit&) {
-    }
+    (void)ProgramRig::Run(f);
   }
-  std::ostringstream out;
-  std::ostringstream events;
-  std::unique_ptr<platform::Host> host;
-  std::unique_ptr<Program> program;
+
+ private:
+  static TestHostOptions Options(const TestFolder& folder, const std::string& script) {
+    TestHostOptions o = HostOptions(script);
+    o.drive = folder.str();
+    return o;
+  }
 };
 
 // USER.NME holding users with these codes, named "Paziente CODE", added in this order.

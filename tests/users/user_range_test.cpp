@@ -14,8 +14,8 @@ TEST(UserRange, ADamagedRangeGivesTheNewUserRange) {
       {270, 20, 270, 20}, {120, 80, 120, 80},   {180, 60, 180, 60},  // ranges the lists offer
       {0, 0, 160, 50},    {65535, 50, 160, 50}, {200, 7, 160, 50},  {275, 50, 160, 50},
   };
-  testing::TestHost t;
-  Program p(*t.host);
+  testing::ProgramRig t({}, std::nullopt);
+  Program& p = t.p();
   for (const Case& c : cases) {
     UserEntry e = MakeNewUserEntry("Rossi", "R1");
     e.SetRange(c.upper, c.lower);
