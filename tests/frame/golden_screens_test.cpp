@@ -1,12 +1,8 @@
 // The main screens on the four adapters, pixel for pixel against pictures the program drew once
 // and a person looked at: the title, Misura, the steps of a measurement, the results, the trend
 // and the clinical table, in one run of the whole program on the simulated unit.
-//
-// A picture that differs is written beside its golden as NAME-actual.png (ignored by git).
-// TVX_UPDATE_GOLDEN=1 writes the goldens themselves instead; look at every one before keeping it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -15,6 +11,7 @@
 #include "frame/startup.h"
 #include "platform/png_writer.h"
 #include "tests/frame/menu_rig.h"
+#include "tests/golden.h"
 #include "tests/test_process.h"
 
 namespace tvx {
@@ -49,7 +46,6 @@ constexpr Shot kShots[] = {
     {"clinical-table", "key Esc\nkey R\n"},
 };
 
-fs::path GoldenFolder() { return fs::path(TVX_SOURCE_DIR) / "tests/frame/golden"; }
 std::string Name(const Adapter& a, const Shot& s) { return std::string(a.name) + "-" + s.name; }
 
 // Runs the whole program once on an adapter, leaving its pictures in `shots`.
@@ -65,29 +61,6 @@ void TakePictures(const Adapter& a, const fs::path& shots) {
 
 void PrintTo(const Adapter& a, std::ostream* os) { *os << a.name; }
 
-// Empty when the two pictures are the same; otherwise where they first differ.
-std::string Difference(const platform::Framebuffer& a, const platform::Framebuffer& b) {
-  if (a.width() != b.width() || a.height() != b.height())
-    return std::to_string(a.width()) + "x" + std::to_string(a.height()) + " against " +
-           std::to_string(b.width()) + "x" + std::to_string(b.height());
-  int differing = 0;
-  std::string first;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      if (a.at(x, y) == b.at(x, y)) continue;
-      if (differing++ == 0)
-        first = " pixels, the first at (" + std::to_string(x) + ", " + std::to_string(y) +
-                "): " + std::to_string(a.at(x, y)) + " where the golden has " + std::to_string(b.at(x, y));
-    }
-  }
-  return differing == 0 ? std::string() : std::to_string(differing) + first;
-}
-
-bool UpdatingGoldens() {
-  const char* update = std::getenv("TVX_UPDATE_GOLDEN");
-  return update != nullptr && std::string(update) == "1";
-}
-
 class GoldenScreens : public ::testing::TestWithParam<Adapter> {};
 
 TEST_P(GoldenScreens, EveryMainScreenMatchesItsGoldenPicture) {
@@ -95,28 +68,12 @@ TEST_P(GoldenScreens, EveryMainScreenMatchesItsGoldenPicture) {
   testing::TestFolder shots;
   TakePictures(adapter, shots.path());
   for (const Shot& shot : kShots) {
-    const std::string name = Name(adapter, shot);
-    const fs::path taken = shots.path() / (std::string(shot.name) + ".png");
-    const fs::path golden = GoldenFolder() / (name + ".png");
-    const fs::path actual = GoldenFolder() / (name + "-actual.png");
     platform::Framebuffer now;
-    if (!platform::ReadPng(taken.string(), &now)) {
-      ADD_FAILURE() << name << ": no picture taken";
+    if (!platform::ReadPng((shots.path() / (std::string(shot.name) + ".png")).string(), &now)) {
+      ADD_FAILURE() << Name(adapter, shot) << ": no picture taken";
       continue;
     }
-    if (UpdatingGoldens()) {
-      fs::create_directories(GoldenFolder());
-      fs::copy_file(taken, golden, fs::copy_options::overwrite_existing);
-      continue;
-    }
-    fs::remove(actual);
-    platform::Framebuffer expected;
-    if (!platform::ReadPng(golden.string(), &expected)) {
-      ADD_FAILURE() << name << ": no golden picture " << golden;
-    } else if (const std::string diff = Difference(now, expected); !diff.empty()) {
-      fs::copy_file(taken, actual, fs::copy_options::overwrite_existing);
-      ADD_FAILURE() << name << " differs from its golden (" << diff << "); this run's picture is " << actual;
-    }
+    EXPECT_TRUE(testing::MatchesGolden(now, "frame", Name(adapter, shot)));
   }
 }
 

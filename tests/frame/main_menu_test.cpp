@@ -8,6 +8,7 @@
 #include "frame/handlers.h"
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"
+#include "tests/golden.h"
 #include "users/users.h"
 
 namespace tvx {
@@ -201,13 +202,7 @@ TEST(QuitPrompt, AnUnsavedMeasurementIsNamedAndSurvivesAnswerA) {
   MenuRig rig("");
   rig.p().StatusFlags = kHeld;
   ASSERT_EQ(rig.Run([](Program& q) { AskQuit(q); }), MenuRig::End::ScriptEnded);
-  MenuRig expected("");
-  Screen& e = expected.p().screen;
-  DrawPanel(e, 190, 100, (39 + 4) * 8, 4 * 14);
-  DrawText(e, "Attenzione! Misura non salvata.&", 206, 107);
-  DrawText(e, "Confermi l'uscita dal programma? (S/N) &", 206, 121);
-  DrawText(e, "Premi \"A\" per un altro utente&", 206, 135);
-  EXPECT_TRUE(testing::SameArea(rig.host->screen(), expected.host->screen(), 190, 100, 343, 55));
+  EXPECT_TRUE(testing::MatchesGolden(rig.host->screen(), "frame", "quit-prompt-unsaved"));
 
   // "A" drops the user but not the measurement, which waits for the next user chosen.
   MenuRig a("key A\n");

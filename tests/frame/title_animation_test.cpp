@@ -4,6 +4,7 @@
 #include "frame/main_menu.h"
 #include "platform/timing.h"
 #include "tests/frame/menu_rig.h"
+#include "tests/golden.h"
 
 namespace tvx {
 namespace {
@@ -57,34 +58,12 @@ TEST(TitleAnimation, WithoutAKeyFourBeatsJoinTheTraceAlongTheBaseLine) {
   }
 }
 
-// The picture that must remain after one beat: the base line, the pulses at 100 and 180 and the
-// heart XOR-ed once; every step of the beat erases what it drew.
-void DrawExpectedAfterOneBeat(Screen& s) {
-  const int16_t u = static_cast<int16_t>(5 * s.RowUnit);
-  auto at = [&](Point q, int16_t ox, int16_t unit) {
-    return Point{static_cast<int16_t>(q.x + ox), static_cast<int16_t>(unit * q.y / 4 + 40)};
-  };
-  auto curves = [&](const LogicalCurve* c, int n, int16_t ox) {
-    for (int i = 0; i < n; ++i)
-      s.DrawBezier(at(c[i].p1, ox, u), at(c[i].p2, ox, u), at(c[i].p3, ox, u), at(c[i].p4, ox, u));
-  };
-  s.CurrentColour = 15;
-  const int16_t y = static_cast<int16_t>(u * 8 / 4 + 40);
-  s.DrawLine(100, y, 150, y);
-  s.DrawLine(230, y, 550, y);
-  curves(kTitlePulse, 3, 100);
-  curves(kTitlePulse, 3, 180);
-  s.WriteMode = kXor;
-  curves(kTitleHeart, 4, 100);
-  s.WriteMode = kReplace;
-}
-
+// What must remain after one beat: the base line, the pulses at 100 and 180 and the heart XOR-ed
+// once; every step of the beat erases what it drew.
 TEST(TitleAnimation, EveryStepErasesWhatItDrew) {
   MenuRig rig("key Space\n");
   ASSERT_EQ(Play(rig), MenuRig::End::Returned);
-  MenuRig reference("");
-  DrawExpectedAfterOneBeat(reference.p().screen);
-  EXPECT_TRUE(testing::SameArea(rig.host->screen(), reference.host->screen(), 0, 0, 639, 479));
+  EXPECT_TRUE(testing::MatchesGolden(rig.host->screen(), "frame", "title-after-one-beat"));
   // The heart is XOR-ed once: lit on a point of its first curve over the black screen.
   EXPECT_EQ(rig.Pixel(251, 66), 15);
 }
