@@ -65,4 +65,16 @@ inline ::testing::AssertionResult MatchesGolden(const platform::Framebuffer& scr
          << name << " differs from its golden (" << diff << "); this run's picture is " << actual;
 }
 
+// The part x..x+w-1, y..y+h-1 of the screen against its golden.
+inline ::testing::AssertionResult MatchesGolden(const platform::Framebuffer& screen, int x, int y, int w,
+                                                int h, const std::string& testFolder,
+                                                const std::string& name) {
+  platform::Framebuffer part;
+  part.SetMode(w, h, screen.twoColour());
+  for (int yy = 0; yy < h; ++yy) {
+    for (int xx = 0; xx < w; ++xx) part.at(xx, yy) = screen.at(x + xx, y + yy);
+  }
+  return MatchesGolden(part, testFolder, name);
+}
+
 }  // namespace tvx::testing

@@ -8,6 +8,7 @@
 #include "frame/main_menu.h"
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"
+#include "tests/golden.h"
 
 namespace tvx {
 namespace {
@@ -36,16 +37,6 @@ TEST(HelpPages, StoredAtTheirStrideWithHeaderAndBlankPadding) {
   EXPECT_EQ(text.substr(4 * 49, 49), "     Ctrl-\"P\" - Stampa dei grafici relativi alle&");
 }
 
-// The help box as it looks with page `page` (0-4) shown over the given screen.
-platform::Framebuffer ExpectedHelp(uint16_t page) {
-  MenuRig rig("");
-  Program& p = rig.p();
-  p.screen.PanelOrigin = Point{kHelpX, kHelpY};
-  const std::string text = HelpPageText(page);
-  ShowMessageBox(p.screen, TextBlock{48, 8, text}, 8, 48);
-  return rig.host->screen();
-}
-
 TEST(Help, PagesForwardAndBackWithinFiveAndEscReturnsToTheMenu) {
   struct Case {
     const char* keys;
@@ -63,8 +54,9 @@ TEST(Help, PagesForwardAndBackWithinFiveAndEscReturnsToTheMenu) {
   for (const Case& c : cases) {
     MenuRig rig(std::string(kSkipTitle) + "key F1\n" + c.keys);
     ASSERT_EQ(rig.Run([](Program& p) { RunMainMenu(p); }), MenuRig::End::ScriptEnded) << c.keys;
-    platform::Framebuffer expected = ExpectedHelp(c.page);
-    EXPECT_TRUE(testing::SameArea(rig.host->screen(), expected, kHelpX, kHelpY, kHelpW - 1, kHelpH - 1))
+    // The help box with page `page` (0-4).
+    EXPECT_TRUE(testing::MatchesGolden(rig.host->screen(), kHelpX, kHelpY, kHelpW, kHelpH, "frame",
+                                       "help-page-" + std::to_string(c.page + 1)))
         << c.keys;
     EXPECT_EQ(rig.p().screen.PanelOrigin.x, kHelpX) << c.keys;
   }

@@ -10,6 +10,7 @@
 #include "analysis/analysis.h"
 #include "frame/handlers.h"
 #include "screen/widgets.h"
+#include "tests/golden.h"
 #include "tests/results/screen_rig.h"
 #include "unit/simulated_port.h"
 
@@ -93,6 +94,7 @@ TEST(MeasureRoad, NormalMeasurementReachesTheResults) {
 
 struct Failure {
   const char* name;
+  const char* golden;  // the picture of its message
   unit::UnitSettings unit;
   uint16_t upper, lower;
   AnalysisOutcome outcome;
@@ -109,10 +111,14 @@ unit::UnitSettings Patient(int sys, int dia, int hr = 72, double rate = 3) {
 
 TEST(MeasureRoad, EachFailureShowsItsMessageAndThreeTheCurve) {
   const Failure cases[] = {
-      {"deflation too fast", Patient(120, 80, 72, 30), 160, 50, AnalysisOutcome::TooFewSamples},
-      {"range top below systolic", Patient(160, 80), 140, 50, AnalysisOutcome::UpperLimitTooLow},
-      {"range bottom above diastolic", Patient(100, 50), 160, 80, AnalysisOutcome::LowerLimitTooHigh},
-      {"too few beats to measure", Patient(120, 80, 25, 6), 160, 50, AnalysisOutcome::NotMeasurable},
+      {"deflation too fast", "too-few-samples", Patient(120, 80, 72, 30), 160, 50,
+       AnalysisOutcome::TooFewSamples},
+      {"range top below systolic", "upper-limit-too-low", Patient(160, 80), 140, 50,
+       AnalysisOutcome::UpperLimitTooLow},
+      {"range bottom above diastolic", "lower-limit-too-high", Patient(100, 50), 160, 80,
+       AnalysisOutcome::LowerLimitTooHigh},
+      {"too few beats to measure", "not-measurable", Patient(120, 80, 25, 6), 160, 50,
+       AnalysisOutcome::NotMeasurable},
   };
   for (const Failure& c : cases) {
     // The script ends at the message's key wait: the screen shows the message.
@@ -120,10 +126,9 @@ TEST(MeasureRoad, EachFailureShowsItsMessageAndThreeTheCurve) {
     ASSERT_FALSE(road.returned) << c.name;
     EXPECT_EQ(road.flags() & kValidUnsaved, 0) << c.name;
     const OutcomeMessage* m = MessageFor(c.outcome);
-    ScreenRig ref;
-    ref.s().PanelOrigin = Point{190, 40};
-    ShowMessageBox(ref.s(), TextBlock{m->width, m->lines, m->text}, m->lines, m->width);
-    EXPECT_TRUE(testing::SameArea(ref.fb(), road.rig.fb(), 190, 40, (m->width + 4) * 8, 56)) << c.name;
+    EXPECT_TRUE(testing::MatchesGolden(road.rig.fb(), 190, 40, (m->width + 4) * 8, 56, "measure",
+                                       std::string("message-") + c.golden))
+        << c.name;
     const bool curve = road.rig.Count(11, 0, 0, 640, 480) > 0;
     EXPECT_EQ(curve, m->plotsRecording) << c.name;
     if (curve) {
