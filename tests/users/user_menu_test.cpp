@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/png_writer.h"
+#include "tests/golden.h"
 #include "tests/users/users_rig.h"
 #include "users/users.h"
 
@@ -311,17 +312,9 @@ TEST(HeldMeasurement, TheQuestionSaysWhatIsAtStake) {
   UsersRig rig("key I\n");
   rig.p().StatusFlags = status::NoUserSelected | status::MeasurementValid | status::MeasurementUnsaved;
   ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::ScriptEnded);
-  UsersRig expected;
-  Screen& e = expected.p().screen;
-  DrawPanel(e, 190, 100, (39 + 4) * 8, 4 * 14);
-  DrawText(e, "Attenzione! Misura non salvata.&", 206, 107);
-  DrawText(e, "La vuoi tenere per l'utente che&", 206, 121);
-  DrawText(e, "sceglierai ? (S/N)&", 206, 135);
-  for (int y = 100; y < 156; ++y) {
-    for (int x = 190; x < 190 + 344; ++x) {
-      ASSERT_EQ(rig.host->screen().at(x, y), expected.host->screen().at(x, y)) << x << "," << y;
-    }
-  }
+  // "Attenzione! Misura non salvata.", "La vuoi tenere per l'utente che", "sceglierai ? (S/N)".
+  EXPECT_TRUE(
+      testing::MatchesGolden(rig.host->screen(), 190, 100, 344, 56, "users", "held-measurement-question"));
 }
 
 TEST(SetData, EntriesAndTheirLimits) {
@@ -421,31 +414,24 @@ TEST(SetData, ARefusedEntryIsToldOnTheDialogShownAgain) {
   // the first showing, holds the message.
   struct Case {
     const char* keys;
-    const char* message;
+    const char* golden;  // the line: "Orario non valido!  Riprova!" or "Data non valida!  Riprova!"
   } cases[] = {
-      {"key S\ntype 24:00\nkey Enter\n", "Orario non valido!  Riprova!&"},
-      {"key S\nkey Enter\ntype 13-01-91\nkey Enter\n", "Data non valida!  Riprova!&"},
-      {"key S\nkey Enter\ntype 02-30-91\nkey Enter\n", "Data non valida!  Riprova!&"},
+      {"key S\ntype 24:00\nkey Enter\n", "set-data-bad-time"},
+      {"key S\nkey Enter\ntype 13-01-91\nkey Enter\n", "set-data-bad-date"},
+      {"key S\nkey Enter\ntype 02-30-91\nkey Enter\n", "set-data-bad-date"},
   };
   constexpr int kLineX = 166;
   constexpr int kLineY = 112;
   for (const Case& c : cases) {
     UsersRig rig(c.keys);
     ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::ScriptEnded) << c.keys;
-    // The same line drawn on a fresh panel, for comparison.
-    UsersRig expected;
-    DrawPanel(expected.p().screen, 150, 70, 400, 70);
-    DrawText(expected.p().screen, c.message, kLineX, kLineY);
     bool lit = false;
-    bool same = true;
     for (int y = kLineY; y < kLineY + 14; ++y) {
-      for (int x = kLineX; x < kLineX + 8 * 30; ++x) {
-        lit = lit || rig.host->screen().at(x, y) == 15;
-        same = same && rig.host->screen().at(x, y) == expected.host->screen().at(x, y);
-      }
+      for (int x = kLineX; x < kLineX + 8 * 30; ++x) lit = lit || rig.host->screen().at(x, y) == 15;
     }
     EXPECT_TRUE(lit) << c.keys;
-    EXPECT_TRUE(same) << c.keys;
+    EXPECT_TRUE(testing::MatchesGolden(rig.host->screen(), kLineX, kLineY, 8 * 30, 14, "users", c.golden))
+        << c.keys;
   }
   // Before any refusal the line is empty.
   UsersRig first("key S\n");
