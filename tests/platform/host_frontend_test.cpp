@@ -56,17 +56,13 @@ TEST(HostFrontend, SavedMessageIsShownForTheWholePause) {
   const std::vector<uint8_t> saved =
       StatusStrip(std::vector<uint8_t>(ref.pixels(), ref.pixels() + ref.width() * ref.height()), ref.width());
 
-  testing::TestFolder folder;
-  std::ostringstream out;
-  std::ostringstream events;
-  platform::HostParts parts = testing::HeadlessParts(folder, "type S\n", out, events);
-  auto recorder = std::make_unique<RecordingFrontend>();
-  RecordingFrontend& frames = *recorder;
-  parts.frontend = std::move(recorder);
-  platform::Host host(std::move(parts));
+  testing::TestHostOptions o = testing::HostOptions("type S\n");
+  o.frontend = [](platform::Clock&) { return std::make_unique<RecordingFrontend>(); };
+  testing::ProgramRig rig(std::move(o));
+  platform::Host& host = *rig.host;
+  RecordingFrontend& frames = *static_cast<RecordingFrontend*>(rig.frontend);
   frames.clock = &host.clock();
-  Program p(host);
-  p.screen.SetDisplayMode(kVga);
+  Program& p = rig.p();
   testing::AddSelectedUser(p, "Paziente Uno", "UNO1");
   testing::RecordingModel model;
   auto recording = testing::MakeRecording(model);

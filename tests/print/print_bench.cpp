@@ -7,8 +7,8 @@
 namespace {
 
 void PrintJob(benchmark::State& state, uint8_t printer) {
-  tvx::testing::TestHost t;
-  tvx::Program p(*t.host);
+  tvx::testing::ProgramRig t({}, std::nullopt);
+  tvx::Program& p = t.p();
   p.screen.SetDisplayMode(tvx::kVga);
   p.config.printer = printer;
   tvx::platform::Framebuffer& fb = t.host->screen();
