@@ -14,7 +14,7 @@ work=$(mktemp -d)
 printf '411\004' > "$work/Measure.cfg"
 printf 'key Enter\nwait 1000\nkey M\nkey s\nkey Enter\nkey Enter\nwait 600000\n' > "$work/road.txt"
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
 xvfb=$!
 exec 3>&-
 for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do [ -s "$work/display" ] && break; sleep 0.5; done
