@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "frame/app_config.h"
+#include "core/app_config.h"
 #include "frame/frame_state.h"
 #include "frame/menu_input.h"
 #include "measure/measure_state.h"
