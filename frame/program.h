@@ -3,7 +3,7 @@
 
 #include "core/app_config.h"
 #include "frame/frame_state.h"
-#include "frame/menu_input.h"
+#include "core/menu_input.h"
 #include "measure/measure_state.h"
 #include "core/measurement_record.h"
 #include "platform/host.h"
