@@ -5,7 +5,7 @@
 #include "measure/link.h"
 #include "platform/timing.h"
 #include "screen/widgets.h"
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx {
 namespace {

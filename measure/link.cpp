@@ -4,7 +4,7 @@
 
 #include "platform/timing.h"
 #include "screen/widgets.h"
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "screen/widgets.h"
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx {
 namespace {

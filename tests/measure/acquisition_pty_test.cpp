@@ -9,7 +9,7 @@
 #include "tests/measure/link_rig.h"
 #include "tests/measure/unit_process.h"
 #include "unit/patient_model.h"
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx {
 namespace {

@@ -6,7 +6,7 @@
 #include "measure/acquisition.h"
 #include "measure/link.h"
 #include "tests/measure/link_rig.h"
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx {
 namespace {

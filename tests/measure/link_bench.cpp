@@ -16,7 +16,7 @@
 #include "platform/timing.h"
 #include "tests/measure/link_rig.h"
 #include "tests/measure/unit_process.h"
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx {
 namespace {
