@@ -4,7 +4,7 @@
 
 #include "analysis/analysis.h"
 #include "frame/handlers.h"
-#include "results/design.h"
+#include "screen/design.h"
 #include "screen/widgets.h"
 #include "users/storage.h"
 

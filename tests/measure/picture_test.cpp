@@ -5,7 +5,7 @@
 #include "frame/handlers.h"
 #include "measure/measure_menu.h"
 #include "measure/pictures.h"
-#include "results/design.h"
+#include "screen/design.h"
 #include "screen/widgets.h"
 #include "tests/results/screen_rig.h"
 

@@ -7,7 +7,7 @@
 
 #include "analysis/analysis.h"
 #include "platform/png_writer.h"
-#include "results/design.h"
+#include "screen/design.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
