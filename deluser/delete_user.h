@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
 
 namespace tvx::deluser {
 

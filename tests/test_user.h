@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/program.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
 #include "users/users.h"
 
 namespace tvx::testing {

@@ -14,7 +14,7 @@
 #include "analysis/arithmetic.h"
 #include "platform/version.h"
 #include "tools/tool_usage.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 
 namespace {
 

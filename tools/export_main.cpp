@@ -20,9 +20,9 @@
 #include "platform/version.h"
 #include "tools/fhir_bundle.h"
 #include "tools/fhir_post.h"
-#include "users/measurement_file.h"
-#include "users/trend_index.h"
-#include "users/user_list.h"
+#include "formats/measurement_file.h"
+#include "formats/trend_index.h"
+#include "formats/user_list.h"
 
 namespace {
 

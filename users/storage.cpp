@@ -4,7 +4,7 @@
 #include "frame/startup.h"
 #include "platform/timing.h"
 #include "users/clinical_table.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"
 #include "users/users.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "frame/handlers.h"
-#include "users/trend_index.h"
+#include "formats/trend_index.h"
 
 namespace tvx {
 

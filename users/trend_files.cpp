@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "frame/startup.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 #include "users/storage.h"
 #include "users/user_boxes.h"
 #include "users/users.h"

@@ -12,7 +12,7 @@
 
 #include "frame/handlers.h"
 #include "screen/widgets.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
 
 namespace tvx {
 

@@ -13,7 +13,7 @@
 #include "analysis/analysis.h"
 #include "analysis/arithmetic.h"
 #include "tests/analysis/synthetic_recording.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 
 namespace tvx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "analysis/analysis.h"
 #include "tests/analysis/synthetic_recording.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 
 namespace tvx {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "deluser/delete_user.h"
 #include "tests/test_host.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
 
 namespace tvx::deluser {
 namespace {

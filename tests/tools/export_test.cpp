@@ -9,7 +9,7 @@
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
 
 namespace tvx {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/test_user.h"
 #include "trend/trend_screen.h"
 #include "users/storage.h"
-#include "users/trend_index.h"
+#include "formats/trend_index.h"
 #include "users/users.h"
 
 namespace tvx::testing {

@@ -11,7 +11,7 @@
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 #include "users/storage.h"
 #include "users/users.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/png_writer.h"
 #include "tests/users/users_rig.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 #include "users/users.h"
 
 namespace tvx {

@@ -12,7 +12,7 @@
 
 #include "deluser/delete_user.h"
 #include "tests/fuzz.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
 #include "users/users.h"
 
 namespace tvx::testing {

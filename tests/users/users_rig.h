@@ -13,7 +13,7 @@
 #include "platform/host.h"
 #include "platform/memory_printer.h"
 #include "tests/test_host.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
 
 namespace tvx::testing {
 
