@@ -1,5 +1,5 @@
 // F1 help: five pages in one message box, paged with PgUp and PgDn, left with ESC.
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "frame/help_pages.h"
 #include "platform/key.h"
 #include "screen/widgets.h"

@@ -1,7 +1,7 @@
 // The main menu: title screen, the loop over the six items and the quit prompt.
 #include "frame/main_menu.h"
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "frame/startup.h"
 #include "platform/key.h"
 #include "users/users.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 

@@ -1,7 +1,7 @@
 // measure: the Tensiovex measuring program.
 #include <memory>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "frame/startup.h"
 #include "measure/serial_factory.h"
 #include "platform/program_entry.h"

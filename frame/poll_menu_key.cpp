@@ -1,5 +1,5 @@
 // The one keyboard poll of every menu loop, and the clock box it keeps current.
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "platform/key.h"
 #include "screen/widgets.h"
 

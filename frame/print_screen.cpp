@@ -1,5 +1,5 @@
 // Ctrl-P: the whole screen to the configured printer.
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "print/job_title.h"
 #include "print/print_drivers.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -1,7 +1,7 @@
 #include "measure/measure_menu.h"
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "measure/acquisition.h"
 #include "measure/manometer.h"
 #include "measure/pictures.h"

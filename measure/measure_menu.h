@@ -4,7 +4,7 @@
 // frame/handlers.h.
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "measure/manometer.h"
 #include "measure/measure_menu.h"
 #include "platform/key.h"

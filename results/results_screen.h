@@ -2,7 +2,7 @@
 // The results screen below the main menu: the values panel, the enlarged beat view and the
 // overview of the whole recording. ShowResults, NextBeat and PreviousBeat are in
 // frame/handlers.h.
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "platform/host.h"
 #include "platform/key.h"
 #include "tests/test_host.h"

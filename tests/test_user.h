@@ -2,7 +2,7 @@
 // One user in a test's working folder, selected as the current user of a program.
 #include <string>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "formats/user_list.h"
 #include "users/users.h"
 

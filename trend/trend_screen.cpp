@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "screen/design.h"
 #include "screen/widgets.h"
 #include "users/storage.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
 #include "print/job_title.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The calls of the storage code into the clinical table (the Registra handler, RunRegistra, is
 // declared in frame/handlers.h).
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "formats/trend_index.h"
 
 namespace tvx {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "screen/widgets.h"
 #include "formats/user_list.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "frame/help_pages.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"

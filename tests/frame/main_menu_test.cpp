@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"
 #include "users/users.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "measure/serial_factory.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"

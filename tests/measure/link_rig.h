@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "platform/host.h"
 #include "tests/test_host.h"
 #include "unit/simulated_port.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "screen/widgets.h"
 #include "tests/results/screen_rig.h"
 #include "unit/simulated_port.h"

@@ -2,7 +2,7 @@
 // smallest and the largest adapter.
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "measure/measure_menu.h"
 #include "measure/pictures.h"
 #include "screen/design.h"

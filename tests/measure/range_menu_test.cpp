@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "measure/manometer.h"
 #include "measure/measure_menu.h"
 #include "tests/results/screen_rig.h"

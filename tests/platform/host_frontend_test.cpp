@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "platform/timing.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"

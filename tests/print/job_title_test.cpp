@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "print/print_stream.h"
 #include "tests/test_host.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "platform/png_writer.h"
 #include "print/print_drivers.h"
 #include "render/print_render.h"

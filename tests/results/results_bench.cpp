@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/results/screen_rig.h"
 

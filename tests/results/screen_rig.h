@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
 #include "screen/widgets.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"

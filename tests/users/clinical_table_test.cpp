@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "platform/png_writer.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"

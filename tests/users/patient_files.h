@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "platform/host.h"
 #include "tests/test_host.h"
 #include "tests/users/users_rig.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "program/program.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
 #include "tests/test_host.h"

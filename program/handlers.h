@@ -2,7 +2,7 @@
 // The operations one subsystem calls in another. Each is defined in its own subsystem's folder.
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 
