@@ -4,7 +4,7 @@
 #include <string>
 
 #include "program/handlers.h"
-#include "frame/help_pages.h"
+#include "program/help_pages.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
 #include "tests/frame/menu_rig.h"

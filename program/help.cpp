@@ -1,6 +1,6 @@
 // F1 help: five pages in one message box, paged with PgUp and PgDn, left with ESC.
 #include "program/handlers.h"
-#include "frame/help_pages.h"
+#include "program/help_pages.h"
 #include "platform/key.h"
 #include "screen/widgets.h"
 
