@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "program/handlers.h"
-#include "frame/main_menu.h"
-#include "frame/startup.h"
+#include "program/menu_layout.h"
+#include "program/drive_check.h"
 #include "print/job_title.h"
 #include "screen/edit_field.h"
 #include "screen/widgets.h"

@@ -1,7 +1,7 @@
 // Salva: the measurement file and the trend entry of a save, and the messages around them.
 #include "users/storage.h"
 
-#include "frame/startup.h"
+#include "program/drive_check.h"
 #include "platform/timing.h"
 #include "users/clinical_table.h"
 #include "formats/measurement_file.h"

@@ -1,7 +1,7 @@
 // The trend index of the current user on disk, and the loading of a stored measurement.
 #include <algorithm>
 
-#include "frame/startup.h"
+#include "program/drive_check.h"
 #include "formats/measurement_file.h"
 #include "users/storage.h"
 #include "users/user_boxes.h"
