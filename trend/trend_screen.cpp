@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/analysis.h"
+#include "print/print_screen.h"
 #include "program/handlers.h"
 #include "screen/design.h"
 #include "screen/widgets.h"

@@ -18,7 +18,7 @@
 
 namespace tvx {
 
-// The Salva handler (declared in frame/handlers.h too).
+// The Salva handler of the main menu.
 void RunSave(Program& p);
 
 // Sets the MeasurementNumber of the next save from the trend index and builds its file name in

@@ -2,9 +2,6 @@
 // The users of the main program: the current user, the lookup and adding of users, the user's
 // file names and directories (over the USER.NME rules of users/user_list.h), and the user menu
 // with its dialogs (Input, Lista, Set Data) and the name line.
-//
-// The handlers the main menu calls (OpenUserList, RunUserMenu, SaveUserRange, ShowUserName,
-// ResetUserSelection) are declared in frame/handlers.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +12,14 @@
 #include "formats/user_list.h"
 
 namespace tvx {
+
+// ---- The handlers the main menu and the range menu call ----
+
+void OpenUserList(Program& p);
+void RunUserMenu(Program& p);
+void SaveUserRange(Program& p);
+void ShowUserName(Program& p);  // the name line: the current user's name or "**Nome Utente**"
+void ResetUserSelection(Program& p);
 
 // ---- Current user and the list file ----
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "measure/measure_menu.h"
 #include "program/handlers.h"
 #include "tests/frame/menu_rig.h"
 #include "tests/results/screen_rig.h"

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "program/handlers.h"
+#include "print/print_screen.h"
 #include "print/print_stream.h"
+#include "program/handlers.h"
 #include "tests/test_host.h"
 
 namespace tvx {

@@ -4,6 +4,7 @@
 
 #include "analysis/analysis.h"
 #include "program/handlers.h"
+#include "results/results_screen.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/results/screen_rig.h"
 

@@ -20,6 +20,7 @@
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 #include "tests/test_user.h"
+#include "users/storage.h"
 
 namespace tvx {
 namespace {
