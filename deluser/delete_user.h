@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
 #include "formats/user_list.h"
+#include "platform/files.h"
 
 namespace tvx::deluser {
 

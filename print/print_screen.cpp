@@ -1,7 +1,8 @@
 // Ctrl-P: the whole screen to the configured printer.
+#include "print/print_screen.h"
+
 #include "print/job_title.h"
 #include "print/print_drivers.h"
-#include "print/print_screen.h"
 #include "program/handlers.h"
 
 namespace tvx {

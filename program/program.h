@@ -2,10 +2,10 @@
 #include <string>
 
 #include "core/app_config.h"
-#include "frame/frame_state.h"
-#include "core/menu_input.h"
-#include "measure/measure_state.h"
 #include "core/measurement_record.h"
+#include "core/menu_input.h"
+#include "frame/frame_state.h"
+#include "measure/measure_state.h"
 #include "platform/host.h"
 #include "results/results_state.h"
 #include "screen/screen.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "screen/widgets.h"
 #include "core/protocol.h"
+#include "screen/widgets.h"
 
 namespace tvx {
 namespace {

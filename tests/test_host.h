@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "program/program.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
+#include "program/program.h"
 
 namespace tvx::testing {
 

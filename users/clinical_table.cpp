@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "print/job_title.h"
+#include "program/drive_check.h"
 #include "program/handlers.h"
 #include "program/menu_layout.h"
-#include "program/drive_check.h"
-#include "print/job_title.h"
 #include "screen/edit_field.h"
 #include "screen/widgets.h"
 #include "users/clinical_cells.h"

@@ -1,10 +1,10 @@
 // Salva: the measurement file and the trend entry of a save, and the messages around them.
 #include "users/storage.h"
 
-#include "program/drive_check.h"
-#include "platform/timing.h"
-#include "users/clinical_table.h"
 #include "formats/measurement_file.h"
+#include "platform/timing.h"
+#include "program/drive_check.h"
+#include "users/clinical_table.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"
 #include "users/users.h"

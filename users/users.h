@@ -1,15 +1,15 @@
 #pragma once
 // The users of the main program: the current user, the lookup and adding of users, the user's
-// file names and directories (over the USER.NME rules of users/user_list.h), and the user menu
+// file names and directories (over the USER.NME rules of formats/user_list.h), and the user menu
 // with its dialogs (Input, Lista, Set Data) and the name line.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "formats/user_list.h"
 #include "program/handlers.h"
 #include "screen/widgets.h"
-#include "formats/user_list.h"
 
 namespace tvx {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "program/handlers.h"
-#include "program/help_pages.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
+#include "program/handlers.h"
+#include "program/help_pages.h"
 #include "tests/frame/menu_rig.h"
 
 namespace tvx {

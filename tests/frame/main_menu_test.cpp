@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "program/handlers.h"
 #include "frame/startup.h"
+#include "program/handlers.h"
 #include "tests/frame/menu_rig.h"
 #include "users/users.h"
 

@@ -2,9 +2,9 @@
 // smallest and the largest adapter.
 #include <gtest/gtest.h>
 
-#include "program/handlers.h"
 #include "measure/measure_menu.h"
 #include "measure/pictures.h"
+#include "program/handlers.h"
 #include "screen/design.h"
 #include "screen/widgets.h"
 #include "tests/results/screen_rig.h"
