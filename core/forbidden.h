@@ -21,7 +21,9 @@
 
 #define TVX_FORBIDDEN(name) tvx_forbidden_host_call_see_core_forbidden_h_##name !
 
-// Each name is undefined first, as the C library may define some of them as macros itself.
+// Each name is undefined first, as the C library may define some of them as macros itself. The
+// names are taken whole: std::remove of <algorithm> is refused with remove(), so erase and
+// erase_if do that work here.
 
 // C and C++ library services of the host: files and streams, the clock, the environment, commands,
 // the end of the process, signals.
@@ -116,6 +118,23 @@
 #undef kill
 #define kill(...) TVX_FORBIDDEN(kill)
 
+// The host's clocks, sleeping and standard streams by name (their headers come in above, or are
+// refused where their declarations meet these).
+#undef system_clock
+#define system_clock TVX_FORBIDDEN(system_clock)
+#undef steady_clock
+#define steady_clock TVX_FORBIDDEN(steady_clock)
+#undef high_resolution_clock
+#define high_resolution_clock TVX_FORBIDDEN(high_resolution_clock)
+#undef this_thread
+#define this_thread TVX_FORBIDDEN(this_thread)
+#undef cout
+#define cout TVX_FORBIDDEN(cout)
+#undef cerr
+#define cerr TVX_FORBIDDEN(cerr)
+#undef clog
+#define clog TVX_FORBIDDEN(clog)
+
 // POSIX: descriptors, folders, terminals, processes, sleeping.
 #undef open
 #define open(...) TVX_FORBIDDEN(open)
@@ -173,48 +192,49 @@
 #define nanosleep(...) TVX_FORBIDDEN(nanosleep)
 
 // The host libraries: their headers are not on the program's include path, and a header reached
-// by a longer path (<SDL2/SDL.h>, <ncursesw/curses.h>) stops at its first declaration of these.
+// by a longer path (<SDL2/SDL.h>, <ncursesw/curses.h>) stops at its first declaration of these
+// (names, not calls: libpng declares its functions through macros).
 #undef SDL_Init
-#define SDL_Init(...) TVX_FORBIDDEN(SDL_Init)
+#define SDL_Init TVX_FORBIDDEN(SDL_Init)
 #undef SDL_Quit
-#define SDL_Quit(...) TVX_FORBIDDEN(SDL_Quit)
+#define SDL_Quit TVX_FORBIDDEN(SDL_Quit)
 #undef SDL_CreateWindow
-#define SDL_CreateWindow(...) TVX_FORBIDDEN(SDL_CreateWindow)
+#define SDL_CreateWindow TVX_FORBIDDEN(SDL_CreateWindow)
 #undef SDL_PollEvent
-#define SDL_PollEvent(...) TVX_FORBIDDEN(SDL_PollEvent)
+#define SDL_PollEvent TVX_FORBIDDEN(SDL_PollEvent)
 #undef SDL_WaitEventTimeout
-#define SDL_WaitEventTimeout(...) TVX_FORBIDDEN(SDL_WaitEventTimeout)
+#define SDL_WaitEventTimeout TVX_FORBIDDEN(SDL_WaitEventTimeout)
 #undef SDL_GetTicks
-#define SDL_GetTicks(...) TVX_FORBIDDEN(SDL_GetTicks)
+#define SDL_GetTicks TVX_FORBIDDEN(SDL_GetTicks)
 #undef SDL_Delay
-#define SDL_Delay(...) TVX_FORBIDDEN(SDL_Delay)
+#define SDL_Delay TVX_FORBIDDEN(SDL_Delay)
 #undef SDL_malloc
-#define SDL_malloc(...) TVX_FORBIDDEN(SDL_malloc)
+#define SDL_malloc TVX_FORBIDDEN(SDL_malloc)
 #undef SDL_GetError
-#define SDL_GetError(...) TVX_FORBIDDEN(SDL_GetError)
+#define SDL_GetError TVX_FORBIDDEN(SDL_GetError)
 #undef initscr
-#define initscr(...) TVX_FORBIDDEN(initscr)
+#define initscr TVX_FORBIDDEN(initscr)
 #undef endwin
-#define endwin(...) TVX_FORBIDDEN(endwin)
+#define endwin TVX_FORBIDDEN(endwin)
 #undef newwin
-#define newwin(...) TVX_FORBIDDEN(newwin)
+#define newwin TVX_FORBIDDEN(newwin)
 #undef wrefresh
-#define wrefresh(...) TVX_FORBIDDEN(wrefresh)
+#define wrefresh TVX_FORBIDDEN(wrefresh)
 #undef wgetch
-#define wgetch(...) TVX_FORBIDDEN(wgetch)
+#define wgetch TVX_FORBIDDEN(wgetch)
 #undef waddch
-#define waddch(...) TVX_FORBIDDEN(waddch)
+#define waddch TVX_FORBIDDEN(waddch)
 #undef png_create_write_struct
-#define png_create_write_struct(...) TVX_FORBIDDEN(png_create_write_struct)
+#define png_create_write_struct TVX_FORBIDDEN(png_create_write_struct)
 #undef png_create_read_struct
-#define png_create_read_struct(...) TVX_FORBIDDEN(png_create_read_struct)
+#define png_create_read_struct TVX_FORBIDDEN(png_create_read_struct)
 #undef cairo_create
-#define cairo_create(...) TVX_FORBIDDEN(cairo_create)
+#define cairo_create TVX_FORBIDDEN(cairo_create)
 #undef cupsGetDests
-#define cupsGetDests(...) TVX_FORBIDDEN(cupsGetDests)
+#define cupsGetDests TVX_FORBIDDEN(cupsGetDests)
 #undef cupsPrintFile
-#define cupsPrintFile(...) TVX_FORBIDDEN(cupsPrintFile)
+#define cupsPrintFile TVX_FORBIDDEN(cupsPrintFile)
 #undef XOpenDisplay
-#define XOpenDisplay(...) TVX_FORBIDDEN(XOpenDisplay)
+#define XOpenDisplay TVX_FORBIDDEN(XOpenDisplay)
 
 #endif  // TVX_HOST_LAYER
