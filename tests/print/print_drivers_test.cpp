@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "formats/print_stream.h"
 #include "print/print_screen.h"
-#include "print/print_stream.h"
 #include "program/handlers.h"
 #include "tests/test_host.h"
 
