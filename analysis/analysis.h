@@ -3,7 +3,7 @@
 // envelope, beat choice and results. It draws nothing and keeps no state between calls; a failed
 // run leaves the outputs partly written and the caller treats the record as not analysed.
 #include "analysis/outcome.h"
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 
 namespace tvx {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "analysis/outcome.h"
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 
 namespace tvx {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/user_list.h"
 #include "platform/files.h"
-#include "users/user_list.h"
 
 namespace tvx::deluser {
 

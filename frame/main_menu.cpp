@@ -1,9 +1,15 @@
 // The main menu: title screen, the loop over the six items and the quit prompt.
 #include "frame/main_menu.h"
 
-#include "frame/handlers.h"
 #include "frame/startup.h"
+#include "measure/measure_menu.h"
 #include "platform/key.h"
+#include "print/print_screen.h"
+#include "program/handlers.h"
+#include "results/results_screen.h"
+#include "trend/trend_screen.h"
+#include "users/clinical_table.h"
+#include "users/storage.h"
 #include "users/users.h"
 
 namespace tvx {

@@ -4,18 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/program.h"
+#include "program/menu_layout.h"
+#include "program/program.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 
 namespace tvx {
-
-// The six items of the main menu, each label 8 characters wide, and the help box beside it.
-inline constexpr MenuBar kMainMenu{6, " Utente & Misura & Salva  & Trend  &Registra&Q-Uscita&"};
-inline constexpr MenuBar kHelpMenu{1, "F1: HELP&"};
-inline constexpr int16_t kMenuCentreX = 50;
-inline constexpr int16_t kMainMenuTop = 70;
-inline constexpr int16_t kHelpMenuTop = 180;
 
 inline constexpr std::string_view kTitlePrompt = "Premete un tasto per proseguire &";
 inline constexpr std::string_view kVersionLine = "Tensiovex Versione 2.20  (Italian) &";

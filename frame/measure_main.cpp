@@ -1,10 +1,10 @@
 // measure: the Tensiovex measuring program.
 #include <memory>
 
-#include "frame/program.h"
 #include "frame/startup.h"
 #include "measure/serial_factory.h"
 #include "platform/program_entry.h"
+#include "program/program.h"
 #include "render/print_render.h"
 
 int main(int argc, char** argv) {

@@ -21,17 +21,6 @@ void ExitSequence(Program& p) {
 
 }  // namespace
 
-void CheckDrive(Program& p) {
-  p.StatusFlags &= static_cast<uint8_t>(~status::DiskUnusable);
-  const char letter = p.CurrentPath.empty() ? 'A' : p.CurrentPath[0];
-  const platform::FileSystem::DriveState state = p.host.files().ProbeDrive(letter);
-  if (!state.ready) {
-    p.StatusFlags |= status::DriveNotReady;
-  } else if (state.writeProtected) {
-    p.StatusFlags |= status::WriteProtected;
-  }
-}
-
 bool ReadConfig(Program& p) {
   platform::File f = p.host.files().Open(kConfigFileName, true);
   if (!f.ok()) return false;

@@ -1,14 +1,11 @@
 #pragma once
-#include "frame/program.h"
+#include "program/drive_check.h"
+#include "program/program.h"
 
 namespace tvx {
 
 // Start-up, the main menu and the exit sequence of measure; returns the exit status.
 int RunMeasure(Program& p);
-
-// Probes the drive named by the first character of CurrentPath and sets or clears
-// DriveNotReady and WriteProtected.
-void CheckDrive(Program& p);
 
 // Reads Measure.cfg into AppConfig; false when it cannot be opened for reading and writing.
 bool ReadConfig(Program& p);

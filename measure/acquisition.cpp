@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "core/protocol.h"
 #include "measure/link.h"
 #include "platform/timing.h"
 #include "screen/widgets.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

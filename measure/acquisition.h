@@ -2,7 +2,7 @@
 // The guided measurement and the zero capture: what the Misura screens call.
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/protocol.h"
 #include "platform/timing.h"
 #include "screen/widgets.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

@@ -1,6 +1,6 @@
 #include "measure/manometer.h"
 
-#include "results/design.h"
+#include "screen/design.h"
 #include "screen/widgets.h"
 
 namespace tvx {

@@ -3,7 +3,7 @@
 // two scale values the live pressure column of the acquisition is drawn against.
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

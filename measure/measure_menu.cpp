@@ -1,11 +1,12 @@
 #include "measure/measure_menu.h"
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
 #include "measure/acquisition.h"
 #include "measure/manometer.h"
 #include "measure/pictures.h"
 #include "platform/key.h"
+#include "print/print_screen.h"
+#include "program/handlers.h"
 #include "results/plot.h"
 #include "screen/widgets.h"
 

@@ -1,12 +1,14 @@
 #pragma once
 // The Misura item of the main menu: the measurement screen, its sub-menu (Start, Range,
-// Z-Azzeramento, Esc), the pressure range panel and the zeroing. MeasureMenu itself is in
-// frame/handlers.h.
+// Z-Azzeramento, Esc), the pressure range panel and the zeroing.
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
+
+// The Misura handler of the main menu.
+void MeasureMenu(Program& p);
 
 // Manometer, the small cuff and pump, and the range panel, on a cleared dialog frame.
 void DrawMeasureScreen(Program& p);

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "results/design.h"
+#include "screen/design.h"
 #include "screen/widgets.h"
 
 namespace tvx {

@@ -2,7 +2,7 @@
 // The pictures of the measurement screen: the small cuff and pump that always stand on it, and
 // the large ones shown in turn during Start, each with its instruction and a wait for a key.
 // All are drawn in design units at PanelOrigin.
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -1,8 +1,9 @@
-#include "frame/handlers.h"
 #include "measure/manometer.h"
 #include "measure/measure_menu.h"
 #include "platform/key.h"
+#include "program/handlers.h"
 #include "screen/widgets.h"
+#include "users/users.h"
 
 namespace tvx {
 namespace {

@@ -1,10 +1,8 @@
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/framebuffer.h"
 #include "platform/key.h"
@@ -41,9 +39,7 @@ class NullFrontend final : public Frontend {
   void Pump(std::deque<Key>&) override {}
   // No input ever comes from here (keys come from the script), so on the real clock a menu that
   // waits for input just sleeps instead of spinning a core.
-  void WaitForInput(uint64_t micros) override {
-    std::this_thread::sleep_for(std::chrono::microseconds(micros));
-  }
+  void WaitForInput(uint64_t micros) override;
   void Present(const Framebuffer&, const TextScreen&) override {}
 };
 

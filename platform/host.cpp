@@ -1,12 +1,20 @@
 #include "platform/host.h"
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "platform/png_writer.h"
 #include "platform/timing.h"
 
 namespace tvx::platform {
+
+// Out of line, as the header is part of the interface the program's code sees.
+void NullFrontend::WaitForInput(uint64_t micros) {
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
 namespace {
 
 // A pause wakes this often to let a picture that came too soon after the last one go out.

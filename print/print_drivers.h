@@ -3,7 +3,7 @@
 // rows, sent a byte at a time through the printer port.
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/print_stream.h"
 #include "platform/framebuffer.h"
-#include "print/print_stream.h"
 
 namespace tvx::render {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/protocol.h"
 #include "screen/widgets.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

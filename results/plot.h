@@ -3,7 +3,7 @@
 // its time and cuff-pressure scales, the markers pointing into it, and the enlarged beat view.
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

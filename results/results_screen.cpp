@@ -1,6 +1,6 @@
 #include "results/results_screen.h"
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "results/plot.h"
 #include "screen/widgets.h"
 

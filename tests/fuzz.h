@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
 #include "platform/host.h"
 #include "platform/key.h"
+#include "program/program.h"
 #include "tests/test_host.h"
 
 namespace tvx::testing {

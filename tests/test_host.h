@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "frame/program.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
+#include "program/program.h"
 
 namespace tvx::testing {
 

@@ -2,8 +2,8 @@
 // One user in a test's working folder, selected as the current user of a program.
 #include <string>
 
-#include "frame/program.h"
-#include "users/user_list.h"
+#include "formats/user_list.h"
+#include "program/program.h"
 #include "users/users.h"
 
 namespace tvx::testing {

@@ -12,9 +12,9 @@
 
 #include "analysis/analysis.h"
 #include "analysis/arithmetic.h"
+#include "formats/measurement_file.h"
 #include "platform/version.h"
 #include "tools/tool_usage.h"
-#include "users/measurement_file.h"
 
 namespace {
 

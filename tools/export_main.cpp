@@ -15,14 +15,14 @@
 #include <tuple>
 
 #include "analysis/analysis.h"
+#include "formats/measurement_file.h"
+#include "formats/trend_index.h"
+#include "formats/user_list.h"
 #include "platform/files.h"
 #include "platform/text_screen.h"
 #include "platform/version.h"
 #include "tools/fhir_bundle.h"
 #include "tools/fhir_post.h"
-#include "users/measurement_file.h"
-#include "users/trend_index.h"
-#include "users/user_list.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 
 namespace tvx::fhir {
 

@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
-#include "results/design.h"
+#include "print/print_screen.h"
+#include "program/handlers.h"
+#include "screen/design.h"
 #include "screen/widgets.h"
 #include "users/storage.h"
 

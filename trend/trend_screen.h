@@ -1,7 +1,7 @@
 #pragma once
 // The trend screen: the stored results of the selected user over time, a page of up to 84
 // measurements at a time, and the recall of one of them as the current measurement.
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace tvx {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 
 namespace tvx {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "unit/protocol.h"
+#include "core/protocol.h"
 #include "unit/settings.h"
 
 namespace tvx::unit {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx::unit {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 
 namespace tvx {
 

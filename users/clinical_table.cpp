@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/handlers.h"
-#include "frame/main_menu.h"
-#include "frame/startup.h"
 #include "print/job_title.h"
+#include "program/drive_check.h"
+#include "program/handlers.h"
+#include "program/menu_layout.h"
 #include "screen/edit_field.h"
 #include "screen/widgets.h"
 #include "users/clinical_cells.h"

@@ -1,9 +1,10 @@
 #pragma once
-// The calls of the storage code into the clinical table (the Registra handler, RunRegistra, is
-// declared in frame/handlers.h).
-#include "frame/program.h"
+// The Registra handler of the main menu, and the calls of the storage code into the clinical table.
+#include "program/program.h"
 
 namespace tvx {
+
+void RunRegistra(Program& p);
 
 // Posts the current measurement's results into the user's clinical table, once the measurement
 // file and its trend entry are on the disk, under the table's lock, writing the table whole in

@@ -1,10 +1,10 @@
 // Salva: the measurement file and the trend entry of a save, and the messages around them.
 #include "users/storage.h"
 
-#include "frame/startup.h"
+#include "formats/measurement_file.h"
 #include "platform/timing.h"
+#include "program/drive_check.h"
 #include "users/clinical_table.h"
-#include "users/measurement_file.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"
 #include "users/users.h"

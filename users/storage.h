@@ -1,7 +1,7 @@
 #pragma once
 // Measurement storage: the Salva handler, the measurement files of a user (named from the stem
 // with two base-36 digits of the measurement number as extension) and the user's trend index
-// (users/trend_index.h for its format). Every user file name is built in CurrentPath first.
+// (formats/trend_index.h for its format). Every user file name is built in CurrentPath first.
 //
 // A save is all or nothing: when any write fails, no measurement file of this save is left
 // behind (as far as the disk still lets it be removed), no trend entry is added, and the
@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/handlers.h"
-#include "users/trend_index.h"
+#include "formats/trend_index.h"
+#include "program/handlers.h"
 
 namespace tvx {
 
-// The Salva handler (declared in frame/handlers.h too).
+// The Salva handler of the main menu.
 void RunSave(Program& p);
 
 // Sets the MeasurementNumber of the next save from the trend index and builds its file name in

@@ -1,8 +1,8 @@
 // The trend index of the current user on disk, and the loading of a stored measurement.
 #include <algorithm>
 
-#include "frame/startup.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
+#include "program/drive_check.h"
 #include "users/storage.h"
 #include "users/user_boxes.h"
 #include "users/users.h"

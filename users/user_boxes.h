@@ -1,6 +1,6 @@
 #pragma once
 // The message sequence the user and storage screens share.
-#include "frame/program.h"
+#include "program/program.h"
 #include "screen/widgets.h"
 #include "users/user_texts.h"
 

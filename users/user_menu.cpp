@@ -1,7 +1,8 @@
 // The Utente sub-menu: Input, Lista, Set Data; the code and name dialog, the directory dialog
 // and the name line.
-#include "frame/startup.h"
 #include "platform/timing.h"
+#include "print/print_screen.h"
+#include "program/drive_check.h"
 #include "screen/edit_field.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "users/trend_index.h"
+#include "formats/trend_index.h"
 
 namespace tvx {
 

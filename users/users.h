@@ -1,20 +1,25 @@
 #pragma once
 // The users of the main program: the current user, the lookup and adding of users, the user's
-// file names and directories (over the USER.NME rules of users/user_list.h), and the user menu
+// file names and directories (over the USER.NME rules of formats/user_list.h), and the user menu
 // with its dialogs (Input, Lista, Set Data) and the name line.
-//
-// The handlers the main menu calls (OpenUserList, RunUserMenu, SaveUserRange, ShowUserName,
-// ResetUserSelection) are declared in frame/handlers.h.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "frame/handlers.h"
+#include "formats/user_list.h"
+#include "program/handlers.h"
 #include "screen/widgets.h"
-#include "users/user_list.h"
 
 namespace tvx {
+
+// ---- The handlers the main menu and the range menu call ----
+
+void OpenUserList(Program& p);
+void RunUserMenu(Program& p);
+void SaveUserRange(Program& p);
+void ShowUserName(Program& p);  // the name line: the current user's name or "**Nome Utente**"
+void ResetUserSelection(Program& p);
 
 // ---- Current user and the list file ----
 

@@ -12,8 +12,8 @@
 
 #include "analysis/analysis.h"
 #include "analysis/arithmetic.h"
+#include "formats/measurement_file.h"
 #include "tests/analysis/synthetic_recording.h"
-#include "users/measurement_file.h"
 
 namespace tvx {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis.h"
+#include "formats/measurement_file.h"
 #include "tests/analysis/synthetic_recording.h"
-#include "users/measurement_file.h"
 
 namespace tvx {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/arithmetic.h"
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 
 namespace tvx {
 namespace {

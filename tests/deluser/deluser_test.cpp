@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "deluser/delete_user.h"
+#include "formats/user_list.h"
 #include "tests/test_host.h"
-#include "users/user_list.h"
 
 namespace tvx::deluser {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "frame/handlers.h"
-#include "frame/help_pages.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
+#include "program/handlers.h"
+#include "program/help_pages.h"
 #include "tests/frame/menu_rig.h"
 #include "tests/golden.h"
 

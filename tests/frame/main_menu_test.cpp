@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "frame/handlers.h"
 #include "frame/startup.h"
+#include "program/handlers.h"
 #include "tests/frame/menu_rig.h"
 #include "tests/golden.h"
 #include "users/users.h"

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "frame/program.h"
 #include "measure/serial_factory.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
+#include "program/program.h"
 #include "tests/test_host.h"
 
 namespace tvx::testing {

@@ -3,13 +3,13 @@
 
 #include <thread>
 
+#include "core/protocol.h"
 #include "measure/acquisition.h"
 #include "measure/link.h"
 #include "platform/host_options.h"
 #include "tests/measure/link_rig.h"
 #include "tests/measure/unit_process.h"
 #include "unit/patient_model.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

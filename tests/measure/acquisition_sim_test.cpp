@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis.h"
+#include "core/protocol.h"
 #include "measure/acquisition.h"
 #include "measure/link.h"
 #include "tests/measure/link_rig.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

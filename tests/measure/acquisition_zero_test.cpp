@@ -4,10 +4,10 @@
 #include <deque>
 #include <functional>
 
+#include "core/protocol.h"
 #include "measure/acquisition.h"
 #include "measure/link.h"
 #include "tests/measure/link_rig.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

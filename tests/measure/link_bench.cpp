@@ -10,13 +10,13 @@
 #include <chrono>
 #include <thread>
 
+#include "core/protocol.h"
 #include "measure/acquisition.h"
 #include "measure/link.h"
 #include "platform/host_options.h"
 #include "platform/timing.h"
 #include "tests/measure/link_rig.h"
 #include "tests/measure/unit_process.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "core/protocol.h"
 #include "measure/link.h"
 #include "tests/measure/link_rig.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {

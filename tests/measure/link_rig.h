@@ -6,8 +6,8 @@
 #include <optional>
 #include <sstream>
 
-#include "frame/program.h"
 #include "platform/host.h"
+#include "program/program.h"
 #include "tests/test_host.h"
 #include "unit/simulated_port.h"
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "measure/measure_menu.h"
+#include "program/handlers.h"
+#include "results/results_screen.h"
 #include "screen/widgets.h"
 #include "tests/golden.h"
 #include "tests/results/screen_rig.h"

@@ -2,10 +2,10 @@
 // smallest and the largest adapter.
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
 #include "measure/measure_menu.h"
 #include "measure/pictures.h"
-#include "results/design.h"
+#include "program/handlers.h"
+#include "screen/design.h"
 #include "screen/widgets.h"
 #include "tests/results/screen_rig.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "frame/handlers.h"
 #include "measure/manometer.h"
 #include "measure/measure_menu.h"
+#include "program/handlers.h"
 #include "tests/results/screen_rig.h"
 
 namespace tvx {

@@ -6,7 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "frame/handlers.h"
+#include "measure/measure_menu.h"
+#include "program/handlers.h"
 #include "tests/frame/menu_rig.h"
 #include "tests/results/screen_rig.h"
 #include "unit/simulated_port.h"

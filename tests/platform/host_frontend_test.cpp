@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
 #include "platform/timing.h"
+#include "program/handlers.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
 #include "frame/startup.h"
+#include "print/print_screen.h"
+#include "program/handlers.h"
 #include "tests/frame/menu_rig.h"
 
 namespace tvx {

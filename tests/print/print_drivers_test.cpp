@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "frame/handlers.h"
-#include "print/print_stream.h"
+#include "formats/print_stream.h"
+#include "print/print_screen.h"
+#include "program/handlers.h"
 #include "tests/test_host.h"
 
 namespace tvx {

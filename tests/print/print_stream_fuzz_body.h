@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "print/print_stream.h"
+#include "formats/print_stream.h"
 #include "tests/fuzz.h"
 
 namespace tvx::testing {

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/handlers.h"
 #include "platform/png_writer.h"
 #include "print/print_drivers.h"
+#include "print/print_screen.h"
+#include "program/handlers.h"
 #include "render/print_render.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "results/design.h"
+#include "screen/design.h"
 #include "screen/widgets.h"
 #include "tests/results/record_fixture.h"
 #include "tests/results/screen_rig.h"

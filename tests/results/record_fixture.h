@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 
 namespace tvx::testing {
 

@@ -3,7 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
+#include "results/results_screen.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/results/screen_rig.h"
 

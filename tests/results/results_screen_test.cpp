@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "results/plot.h"
 #include "screen/widgets.h"
 #include "tests/analysis/synthetic_recording.h"

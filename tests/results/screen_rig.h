@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "frame/program.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
+#include "program/program.h"
 #include "screen/widgets.h"
 #include "tests/test_host.h"
 

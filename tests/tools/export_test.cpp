@@ -5,11 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "formats/user_list.h"
+#include "program/handlers.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
-#include "users/user_list.h"
+#include "users/storage.h"
 
 namespace tvx {
 namespace {

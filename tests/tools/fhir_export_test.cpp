@@ -15,11 +15,12 @@
 #include <set>
 
 #include "analysis/analysis.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 #include "tests/test_user.h"
+#include "users/storage.h"
 
 namespace tvx {
 namespace {

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/trend_index.h"
+#include "results/results_screen.h"
 #include "tests/fuzz.h"
 #include "tests/test_user.h"
 #include "trend/trend_screen.h"
 #include "users/storage.h"
-#include "users/trend_index.h"
 #include "users/users.h"
 
 namespace tvx::testing {

@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "analysis/analysis.h"
+#include "formats/measurement_file.h"
 #include "platform/png_writer.h"
-#include "results/design.h"
+#include "screen/design.h"
 #include "tests/analysis/synthetic_recording.h"
 #include "tests/test_host.h"
 #include "tests/test_user.h"
-#include "users/measurement_file.h"
 #include "users/storage.h"
 #include "users/users.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/protocol.h"
+#include "core/protocol.h"
 
 namespace tvx::unit {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "tests/fuzz.h"
 #include "tests/test_user.h"
 #include "users/clinical_cells.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/handlers.h"
 #include "platform/png_writer.h"
+#include "program/handlers.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 #include "tests/test_user.h"

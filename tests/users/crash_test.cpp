@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "deluser/delete_user.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "setup/setup.h"
 #include "tests/test_process.h"
 #include "tests/users/patient_files.h"

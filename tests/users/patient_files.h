@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "formats/measurement_file.h"
+#include "formats/trend_index.h"
+#include "formats/user_list.h"
 #include "platform/host.h"
+#include "program/program.h"
 #include "tests/test_host.h"
 #include "tests/users/users_rig.h"
-#include "users/measurement_file.h"
-#include "users/trend_index.h"
-#include "users/user_list.h"
 
 namespace tvx::testing {
 

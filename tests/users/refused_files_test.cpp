@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "deluser/delete_user.h"
-#include "frame/handlers.h"
+#include "program/handlers.h"
 #include "tests/test_process.h"
 #include "tests/users/patient_files.h"
 #include "users/clinical_cells.h"

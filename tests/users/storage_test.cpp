@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/measurement_file.h"
 #include "platform/png_writer.h"
 #include "tests/users/users_rig.h"
-#include "users/measurement_file.h"
 #include "users/users.h"
 
 namespace tvx {

@@ -1,5 +1,5 @@
 // The trend index format: records, windows and the position of the newest entry.
-#include "users/trend_index.h"
+#include "formats/trend_index.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "deluser/delete_user.h"
+#include "formats/user_list.h"
 #include "tests/fuzz.h"
-#include "users/user_list.h"
 #include "users/users.h"
 
 namespace tvx::testing {

@@ -1,5 +1,5 @@
 // The USER.NME format and its rules, byte by byte.
-#include "users/user_list.h"
+#include "formats/user_list.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "formats/user_list.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
+#include "program/program.h"
 #include "tests/test_host.h"
-#include "users/user_list.h"
 
 namespace tvx::testing {
 

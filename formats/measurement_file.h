@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "users/trend_index.h"
+#include "formats/trend_index.h"
 
 #include <algorithm>
 

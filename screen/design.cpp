@@ -1,4 +1,4 @@
-#include "results/design.h"
+#include "screen/design.h"
 
 #include "screen/widgets.h"
 

@@ -1,4 +1,4 @@
-#include "users/user_list.h"
+#include "formats/user_list.h"
 
 #include <algorithm>
 #include <bitset>

@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-#include "frame/app_config.h"
+#include "core/app_config.h"
+#include "core/measurement_record.h"
+#include "core/menu_input.h"
 #include "frame/frame_state.h"
-#include "frame/menu_input.h"
 #include "measure/measure_state.h"
-#include "measure/measurement_record.h"
 #include "platform/host.h"
 #include "results/results_state.h"
 #include "screen/screen.h"

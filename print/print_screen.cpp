@@ -1,7 +1,9 @@
 // Ctrl-P: the whole screen to the configured printer.
-#include "frame/handlers.h"
+#include "print/print_screen.h"
+
 #include "print/job_title.h"
 #include "print/print_drivers.h"
+#include "program/handlers.h"
 
 namespace tvx {
 

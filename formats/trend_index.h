@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "measure/measurement_record.h"
+#include "core/measurement_record.h"
 #include "platform/files.h"
 
 namespace tvx {

@@ -1,6 +1,6 @@
 // The one keyboard poll of every menu loop, and the clock box it keeps current.
-#include "frame/handlers.h"
 #include "platform/key.h"
+#include "program/handlers.h"
 #include "screen/widgets.h"
 
 namespace tvx {

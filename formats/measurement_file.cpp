@@ -1,4 +1,4 @@
-#include "users/measurement_file.h"
+#include "formats/measurement_file.h"
 
 #include <algorithm>
 

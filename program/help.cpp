@@ -1,7 +1,7 @@
 // F1 help: five pages in one message box, paged with PgUp and PgDn, left with ESC.
-#include "frame/handlers.h"
-#include "frame/help_pages.h"
 #include "platform/key.h"
+#include "program/handlers.h"
+#include "program/help_pages.h"
 #include "screen/widgets.h"
 
 namespace tvx {
