@@ -7,10 +7,10 @@
 #include <functional>
 #include <optional>
 
+#include "core/protocol.h"
 #include "measure/acquisition.h"
 #include "measure/link.h"
 #include "tests/measure/link_rig.h"
-#include "unit/protocol.h"
 
 namespace tvx {
 namespace {
