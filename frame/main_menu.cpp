@@ -35,7 +35,7 @@ void DrawTitleScreen(Program& p) {
 void DrawMenus(Program& p) {
   // The main menu goes last: its highlight is the one the loop moves.
   DrawMenu(p.screen, kHelpMenu, kMenuCentreX, kHelpMenuTop);
-  DrawMenu(p.screen, kMainMenu, kMenuCentreX, kMainMenuTop);
+  p.menu.last = DrawMenu(p.screen, kMainMenu, kMenuCentreX, kMainMenuTop);
 }
 
 void RedrawMenuAndResults(Program& p) {

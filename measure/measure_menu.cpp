@@ -169,7 +169,7 @@ void MeasureMenu(Program& p) {
   Screen& s = p.screen;
   MenuInput& m = p.menu;
   DrawMeasureScreen(p);
-  DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
+  m.last = DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
   m.current = 0;
   m.pending = 0;
   HighlightMenuItem(s, m.current);
@@ -209,7 +209,7 @@ void MeasureMenu(Program& p) {
       m.escape = leave;
       s.PanelOrigin = origin;
       if (leave) break;
-      DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
+      m.last = DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
       HighlightMenuItem(s, m.current);
     }
     if (m.pending != m.current) {

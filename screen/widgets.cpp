@@ -73,10 +73,9 @@ void ShowMessage(Screen& s, Point origin, const TextBlock& block) {
   RestoreMessageBoxArea(s, block.lines, block.width);
 }
 
-void DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
+uint16_t DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
   const uint16_t count = menu.count;
-  if (count == 0) return;  // every menu record of the program has items
-  if (s.menuLast != nullptr) *s.menuLast = static_cast<uint16_t>(count - 1);
+  if (count == 0) return 0;  // every menu record of the program has items
   const std::string_view first = MenuLabel(menu.labels, 0);
   const auto width = static_cast<int16_t>(TextWidth(first) + 8);
   const auto left = static_cast<int16_t>(centreX - width / 2);
@@ -90,6 +89,7 @@ void DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
     if (label.empty()) break;
     DrawText(s, label, static_cast<int16_t>(left + 4), static_cast<int16_t>(topY + kLinePitch * k));
   }
+  return static_cast<uint16_t>(count - 1);
 }
 
 void HighlightMenuItem(Screen& s, uint16_t item) {

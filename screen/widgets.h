@@ -43,7 +43,8 @@ void ShowMessageBox(Screen& s, const TextBlock& block, uint16_t lines, uint16_t 
 void RestoreMessageBoxArea(Screen& s, uint16_t lines, uint16_t widthChars);
 // The usual message: set PanelOrigin, save, show, wait for any key, restore.
 void ShowMessage(Screen& s, Point origin, const TextBlock& block);
-void DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY);
+// Returns the index of the last item, which the menu loop keeps its highlight within.
+uint16_t DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY);
 void HighlightMenuItem(Screen& s, uint16_t item);
 void HighlightMenuCell(Screen& s, uint16_t item, int16_t itemWidth);
 void DrawMenuInactive(Screen& s, int16_t centreX, int16_t topY, uint16_t itemCount);

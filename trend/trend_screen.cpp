@@ -390,7 +390,7 @@ void RunTrend(Program& p) {
   ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
   DrawTrendCursor(p);
 
-  DrawMenu(s, kTrendMenu, kMenuCentre, kMenuTop);
+  p.menu.last = DrawMenu(s, kTrendMenu, kMenuCentre, kMenuTop);
   p.menu.current = p.menu.pending = 0;
   HighlightMenuItem(s, 0);
   for (;;) {

@@ -126,8 +126,8 @@ void SetData(Program& p) {
 void RunUserMenu(Program& p) {
   ClearDialogArea(p);
   DrawHint(p);
-  DrawMenu(p.screen, kUserMenu, 50, 70);
   MenuInput& m = p.menu;
+  m.last = DrawMenu(p.screen, kUserMenu, 50, 70);
   m.current = 0;
   m.pending = 0;
   m.enter = false;
