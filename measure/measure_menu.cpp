@@ -93,11 +93,11 @@ void DrawMeasureScreen(Program& p) {
   const Rect16 frame = s.Layout.DialogFrameRect;
   ClearArea(s, frame.x, frame.y, frame.width, frame.height);
   s.PanelOrigin = ManometerOrigin(s);
-  DrawManometer(p);
+  DrawManometer(s, p.measure);
   s.PanelOrigin = Point{450, SmallPictureY(s)};
-  DrawSmallCuff(p);
+  DrawSmallCuff(s);
   s.PanelOrigin.x = 535;
-  DrawSmallPump(p);
+  DrawSmallPump(s);
   s.PanelOrigin = ManometerOrigin(s);
 
   const int16_t x = kRangePanelX;
@@ -117,20 +117,20 @@ void StartMeasurement(Program& p) {
 
   // Put the cuff on.
   s.PanelOrigin = Point{450, SmallPictureY(s)};
-  ClearSmallPicture(p);
+  ClearSmallPicture(s);
   DrawText(s, kPressKey, 450, row(14, 13));
   DrawText(s, kWhenReady, 450, row(14, 27));
   s.PanelOrigin = Point{280, row(11, 0)};
-  ShowCuffStep(p);
+  ShowCuffStep(s);
 
   // Close the pump's valve.
   s.PanelOrigin = Point{535, SmallPictureY(s)};
-  ClearSmallPicture(p);
+  ClearSmallPicture(s);
   ClearArea(s, 450, row(14, 13), 161, 28);
   DrawText(s, kPressKey, 450, row(28, 0));
   DrawText(s, kWhenReady, 450, row(28, 14));
   s.PanelOrigin = Point{280, row(26, 0)};
-  ShowPumpStep(p);
+  ShowPumpStep(s);
   ClearArea(s, 450, row(28, 0), 161, 28);
   s.PanelOrigin = ManometerOrigin(s);
 

@@ -158,7 +158,7 @@ void RangeMenu(Program& p) {
   m.escape = false;
   SaveUserRange(p);
   s.PanelOrigin = Point{80, static_cast<int16_t>(4 * s.RowUnit)};
-  DrawManometerScale(p);
+  DrawManometerScale(s, p.measure);
 }
 
 }  // namespace tvx
