@@ -86,7 +86,7 @@ QuitAnswer AskQuit(Program& p) {
   const uint8_t unsaved = p.StatusFlags & status::MeasurementUnsaved;
   const TextBlock& prompt = unsaved ? kQuitPromptUnsaved : kQuitPrompt;
   Screen& s = p.screen;
-  s.PanelOrigin = kQuitPromptOrigin;
+  s.PanelOrigin = kMessageOrigin;
   SaveMessageBoxArea(s, prompt.lines, kQuitPromptWidth);
   ShowMessageBox(s, prompt, prompt.lines, kQuitPromptWidth);
   const uint8_t answer = static_cast<uint8_t>(p.host.WaitKey().code | 0x20);

@@ -52,7 +52,7 @@ AcquisitionOutcome AbortPath(Program& p, bool curvesTouched) {
 }
 
 AcquisitionOutcome TimeOutPath(Program& p, bool curvesTouched) {
-  p.screen.PanelOrigin = Point{190, 100};
+  p.screen.PanelOrigin = kMessageOrigin;
   ShowMessageBox(p.screen, kTimeOutMessage, 3, 35);
   (void)p.host.WaitKey();
   AbortPath(p, curvesTouched);

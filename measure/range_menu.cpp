@@ -73,7 +73,7 @@ int PickRow(Program& p, const TextBlock& list, int16_t top) {
 bool ConfirmHighUpperLimit(Program& p) {
   Screen& s = p.screen;
   p.host.WriteChar(0x07);
-  s.PanelOrigin = Point{190, 100};
+  s.PanelOrigin = kMessageOrigin;
   SaveMessageBoxArea(s, 2, kUpperConfirm.width);
   ShowMessageBox(s, kUpperConfirm, 2, kUpperConfirm.width);
   const platform::Key key = p.host.WaitKey();

@@ -24,6 +24,8 @@ struct MenuBar {
   std::string_view labels;
 };
 
+// Where the program's messages and questions stand, over the middle of the main frame.
+inline constexpr Point kMessageOrigin{190, 100};
 inline constexpr Point ClockPos{550, 2};
 inline constexpr Point DatePos{460, 2};
 

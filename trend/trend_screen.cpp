@@ -11,7 +11,6 @@
 namespace tvx {
 namespace {
 
-constexpr Point kMessageOrigin{190, 100};
 constexpr TextBlock kNoUserBox{44, 3,
                                "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};
 constexpr TextBlock kNoTrendDataBox{

@@ -16,8 +16,6 @@ inline void ShowBoxAndWait(Program& p, Point origin, const TextBlock& block, uin
   RestoreMessageBoxArea(p.screen, lines, width);
 }
 
-inline constexpr Point kMessageOrigin{190, 100};
-
 // The work area of the main screen that the save clears: the inside of MainFrameRect less 50
 // pixels on the left, 10 at the top, 10 on the right and 2 at the bottom.
 inline void ClearWorkArea(Program& p) {
