@@ -158,11 +158,7 @@ void RunMainMenu(Program& p) {
       }
     }
 
-    if (m.pending != m.current) {
-      HighlightMenuItem(s, m.current);
-      m.current = m.pending;
-      HighlightMenuItem(s, m.current);
-    }
+    MoveMenuHighlight(s, m.current, m.pending);
     if (!keyTaken) p.host.IdleWait();
   }
 }

@@ -212,11 +212,7 @@ void MeasureMenu(Program& p) {
       m.last = DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
       HighlightMenuItem(s, m.current);
     }
-    if (m.pending != m.current) {
-      HighlightMenuItem(s, m.current);
-      m.current = m.pending;
-      HighlightMenuItem(s, m.current);
-    }
+    MoveMenuHighlight(s, m.current, m.pending);
   }
 
   DrawMenuInactive(s, kMenuCentreX, kMenuTop, kMisuraMenu.count);

@@ -65,12 +65,14 @@ void RestoreMessageBoxArea(Screen& s, uint16_t lines, uint16_t widthChars) {
   RestoreUnder(s, s.PanelOrigin.x, s.PanelOrigin.y, MessageBoxWidth(widthChars), MessageBoxHeight(lines));
 }
 
-void ShowMessage(Screen& s, Point origin, const TextBlock& block) {
+platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block, uint16_t lines,
+                          uint16_t widthChars) {
   s.PanelOrigin = origin;
-  SaveMessageBoxArea(s, block.lines, block.width);
-  ShowMessageBox(s, block, block.lines, block.width);
-  s.host().WaitKey();
-  RestoreMessageBoxArea(s, block.lines, block.width);
+  SaveMessageBoxArea(s, lines, widthChars);
+  ShowMessageBox(s, block, lines, widthChars);
+  const platform::Key key = s.host().WaitKey();
+  RestoreMessageBoxArea(s, lines, widthChars);
+  return key;
 }
 
 uint16_t DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
@@ -104,6 +106,13 @@ void HighlightMenuItem(Screen& s, uint16_t item) {
 void HighlightMenuCell(Screen& s, uint16_t item, int16_t itemWidth) {
   s.Menu.itemWidth = itemWidth;
   HighlightMenuItem(s, item);
+}
+
+void MoveMenuHighlight(Screen& s, uint16_t& current, uint16_t pending) {
+  if (pending == current) return;
+  HighlightMenuItem(s, current);
+  current = pending;
+  HighlightMenuItem(s, current);
 }
 
 void DrawMenuInactive(Screen& s, int16_t centreX, int16_t topY, uint16_t itemCount) {

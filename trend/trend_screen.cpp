@@ -417,11 +417,7 @@ void RunTrend(Program& p) {
       }
       if (p.menu.escape) break;
     }
-    if (p.menu.pending != p.menu.current) {
-      HighlightMenuItem(s, p.menu.current);
-      p.menu.current = p.menu.pending;
-      HighlightMenuItem(s, p.menu.current);
-    }
+    MoveMenuHighlight(s, p.menu.current, p.menu.pending);
   }
   LeaveTrendScreen(p);
   p.record.MeasuredAt = p.trend.SavedTimeStamp;

@@ -70,7 +70,7 @@ bool NextMeasurementName(Program& p) {
 bool WriteMeasurementFile(Program& p) {
   if (p.users.StorageFlags & storage::MeasurementLimitReached) {
     p.users.StorageFlags &= static_cast<uint8_t>(~storage::MeasurementLimitReached);
-    ShowBoxAndWait(p, kMessageOrigin, kUsageLimitBox, 4, 39);
+    ShowMessage(p.screen, kMessageOrigin, kUsageLimitBox, 4, 39);
     p.screen.PanelOrigin = kStatusOrigin;
     return false;
   }
@@ -91,12 +91,12 @@ bool WriteMeasurementFile(Program& p) {
 
 void RunSave(Program& p) {
   if (p.StatusFlags & status::NoUserSelected) {
-    ShowBoxAndWait(p, kMessageOrigin, kNoUserBox, 3, 44);
+    ShowMessage(p.screen, kMessageOrigin, kNoUserBox, 3, 44);
     return;
   }
   if (!(p.StatusFlags & status::MeasurementUnsaved)) {
-    ShowBoxAndWait(p, kMessageOrigin,
-                   (p.StatusFlags & status::MeasurementValid) ? kAlreadySavedBox : kNothingToSaveBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin,
+                (p.StatusFlags & status::MeasurementValid) ? kAlreadySavedBox : kNothingToSaveBox, 3, 29);
     return;
   }
   ClearWorkArea(p);
@@ -114,8 +114,8 @@ void RunSave(Program& p) {
     if (p.StatusFlags & status::DiskUnusable) CheckDrive(p);
   }
   if (p.StatusFlags & status::DiskUnusable) {
-    ShowBoxAndWait(p, kMessageOrigin,
-                   (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin,
+                (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox, 3, 29);
     ClearWorkArea(p);
     return;
   }
@@ -156,7 +156,7 @@ void RunSave(Program& p) {
   // The clinical table shows a measurement only once its file and its entry are on the disk;
   // a save that failed posts nothing, so a repeated one posts once.
   if (saved && !PostResultsToTable(p)) {
-    ShowBoxAndWait(p, kMessageOrigin, kTableNotUpdatedBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin, kTableNotUpdatedBox, 3, 29);
     p.screen.PanelOrigin = kStatusOrigin;
   }
   p.host.Delay(platform::timing::kSavePause);

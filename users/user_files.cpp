@@ -19,7 +19,7 @@ std::optional<std::string> AskName(Program& p) {
   return AskCode(p, kNameDialog, Point{150, 70}, static_cast<uint8_t>(kNameLength));
 }
 
-void ReportListNotWritten(Program& p) { ShowBoxAndWait(p, kMessageOrigin, kListNotWrittenBox, 2, 33); }
+void ReportListNotWritten(Program& p) { ShowMessage(p.screen, kMessageOrigin, kListNotWrittenBox, 2, 33); }
 
 // The list could not even be opened: a write-protected or unreadable file, or one that could not
 // be made.
@@ -37,7 +37,7 @@ bool ListChange::Begin(Program& p) {
   platform::FileSystem& fs = p.host.files();
   lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
   if (lock.busy()) {
-    ShowBoxAndWait(p, kMessageOrigin, kBusyBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin, kBusyBox, 3, 29);
     return false;
   }
   file = OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);

@@ -82,7 +82,7 @@ bool ConfirmByCode(Program& p, ListView& v, uint16_t n) {
       return true;
     }
     Beep(p.screen);
-    ShowBoxAndWait(p, kListCodeOrigin, kWrongCodeBox, 2, 24);
+    ShowMessage(p.screen, kListCodeOrigin, kWrongCodeBox, 2, 24);
     if (++p.users.WrongCodeCount >= 3) {
       p.users.WrongCodeCount = 0;
       p.users.CurrentUserNumber = remembered;
