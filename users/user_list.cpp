@@ -61,15 +61,6 @@ std::string_view UpToEnd(std::string_view text) {
 
 }  // namespace
 
-uint16_t GetWord(const RecordBytes& r, std::size_t offset) {
-  return static_cast<uint16_t>(r[offset] | (r[offset + 1] << 8));
-}
-
-void PutWord(RecordBytes& r, std::size_t offset, uint16_t value) {
-  r[offset] = static_cast<uint8_t>(value & 0xFF);
-  r[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 // ---- Header ----
 
 uint16_t UserListHeader::Count() const { return std::min({RawCount(), MaxUsers, heldRecords}); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/little_endian.h"
 #include "platform/files.h"
 
 namespace tvx {
@@ -59,9 +60,6 @@ inline constexpr std::size_t kDirectoryFirstSize = 16;
 inline constexpr std::size_t kRangeUpper = 76;
 inline constexpr std::size_t kRangeLower = 78;
 }  // namespace user_layout
-
-uint16_t GetWord(const RecordBytes& r, std::size_t offset);
-void PutWord(RecordBytes& r, std::size_t offset, uint16_t value);
 
 // Record 0. The bytes are kept whole, so a record read and written back keeps whatever the
 // accessors do not touch.
