@@ -9,8 +9,6 @@
 namespace tvx {
 namespace {
 
-constexpr uint8_t kCtrlP = 0x10;
-
 // The Q-Uscita item: leaving the main menu leads to the quit prompt.
 void ChooseQuit(Program& p) { p.menu.escape = true; }
 
@@ -126,7 +124,7 @@ void RunMainMenu(Program& p) {
   for (;;) {
     const uint8_t code = PollMenuKey(p);
     const bool keyTaken = p.frame.keyTaken;
-    if (m.scanCode == platform::scan::kP && code == kCtrlP) PrintScreen(p);
+    if (m.scanCode == platform::scan::kP && code == platform::kCtrlPCode) PrintScreen(p);
     if (m.scanCode == platform::scan::kF1) ShowHelp(p);
     ApplyHotKey(p);
     m.scanCode = 0;

@@ -25,7 +25,6 @@ struct HotKey {
   uint16_t item;
 };
 constexpr HotKey kHotKeys[] = {{0x1F, kItemStart}, {0x13, kItemRange}, {0x2C, kItemZero}};
-constexpr uint8_t kCtrlP = 0x10;
 
 constexpr TextBlock kRangePanel{21, 4,
                                 "Range di misurazione&"
@@ -181,7 +180,7 @@ void MeasureMenu(Program& p) {
     // The arrows step the beat view of the main menu only; here they mean nothing.
     m.left = false;
     m.right = false;
-    if (scan == platform::scan::kP && code == kCtrlP) {
+    if (scan == platform::scan::kP && code == platform::kCtrlPCode) {
       PrintScreen(p);
     } else if (scan == platform::scan::kF1) {
       ShowHelp(p);

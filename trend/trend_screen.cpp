@@ -395,11 +395,11 @@ void RunTrend(Program& p) {
   for (;;) {
     const uint8_t code = WaitMenuKey(p);
     const uint8_t scan = p.menu.scanCode;
-    if (scan == 0x19 && code == 0x10) PrintScreen(p);
-    if (scan == 0x49) PreviousTrendWindow(p);
-    if (scan == 0x51) NextTrendWindow(p);
-    if (scan == 0x3B) ShowHelp(p);
-    if (scan == 0x13) {
+    if (scan == platform::scan::kP && code == platform::kCtrlPCode) PrintScreen(p);
+    if (scan == platform::scan::kPgUp) PreviousTrendWindow(p);
+    if (scan == platform::scan::kPgDn) NextTrendWindow(p);
+    if (scan == platform::scan::kF1) ShowHelp(p);
+    if (scan == platform::scan::kR) {
       p.menu.current = p.menu.pending = 0;
       p.menu.enter = true;
     }

@@ -8,7 +8,6 @@ namespace {
 
 using namespace user_texts;
 
-constexpr uint8_t kCtrlP = 0x10;
 constexpr uint8_t kEscChar = 0x1B;
 constexpr Point kListOrigin{150, 30};
 constexpr int16_t kListWidth = 416;
@@ -99,7 +98,7 @@ bool PollListKey(Program& p) {
   const platform::Key key = p.host.TakeKey();
   MenuInput& m = p.menu;
   m.scanCode = key.scan;
-  if (key.code == kCtrlP) {
+  if (key.code == platform::kCtrlPCode) {
     p.users.PrintRequest = true;
   } else if (key.code == kEscChar) {
     m.enter = true;

@@ -12,7 +12,6 @@ namespace {
 
 using namespace user_texts;
 
-constexpr uint8_t kCtrlP = 0x10;
 constexpr Point kHintPos{190, 165};
 constexpr Point kInputOrigin{150, 70};
 constexpr int16_t kDialogWidth = 400;
@@ -131,7 +130,7 @@ void RunUserMenu(Program& p) {
   HighlightMenuItem(p.screen, 0);
   for (;;) {
     const uint8_t code = WaitMenuKey(p);
-    if (m.scanCode == platform::scan::kP && code == kCtrlP) {
+    if (m.scanCode == platform::scan::kP && code == platform::kCtrlPCode) {
       PrintScreen(p);
     } else if (m.scanCode == platform::scan::kF1) {
       ShowHelp(p);
