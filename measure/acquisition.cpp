@@ -118,7 +118,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
 
   // Phase 2: stop pumping, wait for the pressure to come down to the range.
   p.host.WriteChar(kBell);
-  link.phase = 2;
+  link.phase = kStopPumping;
   for (;;) {
     WaitPass(p);
     UpdatePressureColumn(p);
@@ -127,7 +127,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   }
 
   // Phase 3: recording.
-  link.phase = 3;
+  link.phase = kRecording;
   r.SampleCount = 0;
   r.PhonoCount = 0;
   link.Recording = true;
@@ -148,7 +148,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   port.SetReceiveInterrupt(false);
   for (int i = 0; i < 3; ++i) p.host.WriteChar(kBell);
   p.StatusFlags &= static_cast<uint8_t>(~status::AcquisitionFailed);
-  link.phase = 4;
+  link.phase = kReleaseAir;
 
   // Air release: the label blinks while the user opens the valve.
   for (int i = 0; i < kAirReleasePauses; ++i) {

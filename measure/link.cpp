@@ -73,7 +73,7 @@ LinkResult OpenDeviceLink(Program& p) {
   LinkState& link = p.measure.link;
   platform::SerialPort& port = LinkPort(p);
   link.IdlePasses = 0;
-  link.phase = 1;
+  link.phase = kPumping;
 
   // 9,600 baud 8N1, DTR, RTS and OUT2 up, receive interrupt on. A port that cannot be opened is a
   // silent line: the handshake then times out.
