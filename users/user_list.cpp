@@ -264,7 +264,8 @@ ChainWalk FollowChain(platform::File& f, uint16_t head, uint16_t count, std::str
   for (uint16_t n = head; n != 0 && n <= count && !seen[n];) {
     seen[n] = true;
     UserEntry entry;
-    ReadEntry(f, n, entry);
+    // An entry that cannot be read is zeros: no code matches it and its link of 0 ends the walk.
+    if (!ReadEntry(f, n, entry)) walk.readFailed = true;
     if (anyCode && CodesMatch(code, entry.Code())) {
       walk.found = n;
       walk.foundEntry = entry;
