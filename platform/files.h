@@ -47,13 +47,13 @@ class File {
 
   bool ok() const { return fd_ >= 0; }
   // Bytes read (0 at the end), or -1 on a read error.
-  int32_t Read(void* buffer, uint32_t count);
+  [[nodiscard]] int32_t Read(void* buffer, uint32_t count);
   // Bytes written; fewer than asked means the disk is full; -1 on a write error.
-  int32_t Write(const void* buffer, uint32_t count);
-  bool Seek(uint32_t offset);  // from the start
-  int64_t Size();
+  [[nodiscard]] int32_t Write(const void* buffer, uint32_t count);
+  [[nodiscard]] bool Seek(uint32_t offset);  // from the start
+  [[nodiscard]] int64_t Size();
   // Flushes what was written to the disk itself (fsync): a write counts as stored only then.
-  bool Sync();
+  [[nodiscard]] bool Sync();
   void Close();
 
  private:
@@ -113,13 +113,13 @@ class FileSystem {
 
   // The whole of a file, at most `limit` bytes; nothing when it cannot be opened
   // (lastOpenFailure says why).
-  std::optional<std::vector<uint8_t>> ReadWhole(std::string_view dosPath, std::size_t limit);
+  [[nodiscard]] std::optional<std::vector<uint8_t>> ReadWhole(std::string_view dosPath, std::size_t limit);
   // Makes `bytes` the whole content of the file in one step that a crash cannot cut in half: a
   // temporary file in the same folder is written, flushed, renamed over the old name, and the
   // folder is flushed. On any failure the old file (or its absence) is left exactly as it was.
   // An existing file that cannot be opened for writing is never replaced (lastOpenFailure says
   // why).
-  bool ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
+  [[nodiscard]] bool ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
 
   enum class LockMode : uint8_t { Shared, Exclusive };
   // Takes the lock of a data file, waiting up to the lock wait for another process to let go
