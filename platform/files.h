@@ -84,6 +84,7 @@ class File {
   File(int fd, FileSystem* fs) : fd_(fd), fs_(fs) {}
   int fd_ = -1;
   FileSystem* fs_ = nullptr;
+  bool failReads_ = false;  // a test hook: FileSystem::FailReading
 };
 
 // DOS file services over a map of drive letters to host folders. The working folder is drive A:,
@@ -160,6 +161,9 @@ class FileSystem {
   void SetWriteProtected(char letter, bool on);
   // Every later Open of this file fails as a disk error would.
   void FailOpening(std::string_view dosPath);
+  // Every read of this file opened later fails as an unreadable sector would; it still opens and
+  // has its size.
+  void FailReading(std::string_view dosPath);
 
  private:
   friend class File;
@@ -176,6 +180,7 @@ class FileSystem {
   int64_t killAt_ = -1;
   uint64_t lockWait_ = 5'000'000;  // microseconds
   std::set<std::string> failOpening_;
+  std::set<std::string> failReading_;
   OpenFailure lastOpenFailure_ = OpenFailure::None;
 };
 
