@@ -24,20 +24,30 @@ void MarkEmpty(Program& p) {
   p.users.trend.highestCursorIndex = 0;
 }
 
-// Loads the header of an open index and the position of its newest entry.
-void LoadHeader(Program& p, platform::File& index) {
-  // A header that cannot be read shows an empty trend; nothing is written from it, as an append
-  // reads the header again and gives up when it cannot.
-  (void)ReadTrendIndexHeader(index, p.users.trend.header);
+// Loads the header of an open index and the position of its newest entry. False when the header
+// cannot be read: its zeros are no count, and numbering from them would start again at 1, over
+// the patient's first measurement.
+bool LoadHeader(Program& p, platform::File& index) {
+  const bool read = ReadTrendIndexHeader(index, p.users.trend.header);
   const uint16_t count = p.users.trend.header.count;
   if (count == 0) {
     MarkEmpty(p);
-    return;
+    return read;
   }
   p.StatusFlags &= static_cast<uint8_t>(~status::NoTrendData);
   const TrendPosition where = PositionOfNewest(count);
   p.users.trend.lastWindow = where.lastWindow;
   p.users.trend.newestIndex = where.newestIndex;
+  return read;
+}
+
+// An index that opened but whose header could not be read: there, but unavailable.
+platform::File Unreadable(Program& p, platform::File& index, TrendIndexOpen* result) {
+  index.Close();
+  MarkEmpty(p);
+  p.users.trend.header = TrendIndexHeader{};
+  Set(result, TrendIndexOpen::Unavailable);
+  return {};
 }
 
 // Steps 1 to 3 shared by both openings: the name, the drive (probed twice), the directories.
@@ -91,7 +101,7 @@ platform::File OpenTrendIndex(Program& p, TrendIndexOpen* result) {
     Set(result, TrendIndexOpen::Missing);
     return index;
   }
-  LoadHeader(p, index);
+  if (!LoadHeader(p, index)) return Unreadable(p, index, result);
   Set(result, TrendIndexOpen::Opened);
   return index;
 }
@@ -101,7 +111,7 @@ platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result) {
   platform::FileSystem& fs = p.host.files();
   platform::File index = fs.Open(p.CurrentPath, true);
   if (index.ok() && index.Size() >= static_cast<int64_t>(kNewTrendIndexSize)) {
-    LoadHeader(p, index);
+    if (!LoadHeader(p, index)) return Unreadable(p, index, result);
     Set(result, TrendIndexOpen::Opened);
     return index;
   }
