@@ -34,7 +34,7 @@ void ShowStatusLine(Program& p, std::string_view text) {
   DrawText(s, text, s.PanelOrigin.x, y);
 }
 
-bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
+void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   current.Close();
   if (deleteFile) p.host.files().Delete(p.CurrentPath);
   Screen& s = p.screen;
@@ -44,7 +44,6 @@ bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   ShowStatusLine(p, kPressKeyToGoOn);
   p.host.WaitKey();
   ClearArea(s, s.PanelOrigin.x, static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset - 14), 408, 28);
-  return false;
 }
 
 bool NextMeasurementName(Program& p) {
@@ -83,7 +82,8 @@ bool WriteMeasurementFile(Program& p) {
   if (!fs.ReplaceWhole(p.CurrentPath, bytes)) {
     platform::File none;
     // Only a file this save made is taken away again.
-    return ReportWriteFailure(p, none, !existed);
+    ReportWriteFailure(p, none, !existed);
+    return false;
   }
   ShowStatusLine(p, kSaved);
   return true;

@@ -65,7 +65,7 @@ platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result = nullptr)
 void ShowStatusLine(Program& p, std::string_view text);
 // Closes `current`, deletes the file named in CurrentPath (unless `deleteFile` is false: an
 // existing trend index is never removed for a failed append), shows the disk error lines, waits
-// for a key and clears them. Returns false, the failure.
-bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile = true);
+// for a key and clears them.
+void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile = true);
 
 }  // namespace tvx

@@ -169,7 +169,8 @@ bool AppendTrendEntry(Program& p) {
       return false;
     }
     // An index that holds earlier measurements is never deleted for a failed append.
-    return ReportWriteFailure(p, index, false);
+    ReportWriteFailure(p, index, false);
+    return false;
   };
   // The drive failed between the two openings of this save, or the index cannot be opened.
   if (opened != TrendIndexOpen::Opened) return fail();
