@@ -10,6 +10,13 @@ namespace {
 
 using namespace user_texts;
 
+// A stored range is taken when it lies within the extremes the Range panel offers, in tens.
+constexpr uint16_t kLowestUpper = 120;
+constexpr uint16_t kHighestUpper = 270;
+constexpr uint16_t kLowestLower = 20;
+constexpr uint16_t kHighestLower = 80;
+constexpr uint16_t kRangeStep = 10;
+
 platform::File OpenList(Program& p) {
   return OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
 }
@@ -188,8 +195,8 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
 void TakeUserRange(Program& p, const UserEntry& entry) {
   const uint16_t upper = entry.RangeUpper();
   const uint16_t lower = entry.RangeLower();
-  const bool offered =
-      upper >= 120 && upper <= 270 && lower >= 20 && lower <= 80 && upper % 10 == 0 && lower % 10 == 0;
+  const bool offered = upper >= kLowestUpper && upper <= kHighestUpper && lower >= kLowestLower &&
+                       lower <= kHighestLower && upper % kRangeStep == 0 && lower % kRangeStep == 0;
   p.measure.RangeUpper = offered ? upper : kNewUserRangeUpper;
   p.measure.RangeLower = offered ? lower : kNewUserRangeLower;
 }
