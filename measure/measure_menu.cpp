@@ -76,11 +76,11 @@ void ShowAnalysisFailure(Program& p, AnalysisOutcome outcome) {
   const TextBlock block{message->width, message->lines, message->text};
   ShowMessageBox(s, block, block.lines, block.width);
   if (message->plotsRecording) {
-    PlotRecordingOverview(p);
+    PlotRecordingOverview(p.screen, p.record, p.results);
     s.PanelOrigin = Point{140, static_cast<int16_t>(19 * u + 25)};
-    DrawTimeScale(p);
+    DrawTimeScale(p.screen, p.record, p.results);
     s.PanelOrigin.y = static_cast<int16_t>(30 * u + 28);
-    DrawPressureScale(p);
+    DrawPressureScale(p.screen, p.record);
   }
   p.host.WaitKey();
 }
