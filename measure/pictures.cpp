@@ -123,6 +123,13 @@ void FillShape(Screen& s, std::span<const DesignEdge> edges) {
 
 int16_t PictureHeight(const Screen& s) { return DesignHeight(s, kPictureRows); }
 
+// The panel of a small picture, 10 pixels above PanelOrigin, with its caption on the top line.
+void DrawSmallFrame(Screen& s, std::string_view caption) {
+  const auto top = static_cast<int16_t>(s.PanelOrigin.y - 10);
+  DrawPanel(s, s.PanelOrigin.x, top, kSmallWidth, PictureHeight(s));
+  DrawText(s, caption, s.PanelOrigin.x, top);
+}
+
 }  // namespace
 
 void ClearSmallPicture(Screen& s) {
@@ -130,20 +137,14 @@ void ClearSmallPicture(Screen& s) {
 }
 
 void DrawSmallCuff(Screen& s) {
-  const int16_t ox = s.PanelOrigin.x;
-  const auto top = static_cast<int16_t>(s.PanelOrigin.y - 10);
-  DrawPanel(s, ox, top, kSmallWidth, PictureHeight(s));
-  DrawText(s, "INVOLUCRO&", ox, top);
+  DrawSmallFrame(s, "INVOLUCRO&");
   DrawLines(s, kSmallCuffLines);
   FillShape(s, kSmallCuffShape);
   DrawCurves(s, kSmallCuffCurves);
 }
 
 void DrawSmallPump(Screen& s) {
-  const int16_t ox = s.PanelOrigin.x;
-  const auto top = static_cast<int16_t>(s.PanelOrigin.y - 10);
-  DrawPanel(s, ox, top, kSmallWidth, PictureHeight(s));
-  DrawText(s, "  POMPA  &", ox, top);
+  DrawSmallFrame(s, "  POMPA  &");
   DrawLines(s, kSmallPumpLines);
   FillShape(s, kSmallPumpShape);
 }
