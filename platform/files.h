@@ -129,8 +129,8 @@ class FileSystem {
   // and writers fail at their writes as they would anyway.
   FileLock Lock(std::string_view dosPath, LockMode mode);
   void SetLockWait(uint64_t micros) { lockWait_ = micros; }
-  bool Delete(std::string_view dosPath);
-  bool MakeDirectory(std::string_view dosPath);
+  [[nodiscard]] bool Delete(std::string_view dosPath);
+  [[nodiscard]] bool MakeDirectory(std::string_view dosPath);
   bool IsDirectory(std::string_view dosPath) const;
   bool Exists(std::string_view dosPath) const;
 

@@ -195,7 +195,8 @@ void PrintBytes(Screen& s, const uint8_t* bytes, size_t count) {
   printer.Initialise();
   for (size_t i = 0; i < count; ++i) printer.Output(bytes[i]);
   // The bytes are one whole job: the host delivers it now (a command printer's pipe closes).
-  printer.EndJob();
+  // Like the status, whether it arrived is not examined.
+  (void)printer.EndJob();
 }
 
 void Beep(Screen& s) { s.host().WriteChar(7); }

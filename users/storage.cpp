@@ -36,7 +36,8 @@ void ShowStatusLine(Program& p, std::string_view text) {
 
 void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   current.Close();
-  if (deleteFile) p.host.files().Delete(p.CurrentPath);
+  // A file that cannot even be taken away stays; the failure is reported all the same.
+  if (deleteFile) (void)p.host.files().Delete(p.CurrentPath);
   Screen& s = p.screen;
   s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y - 14);
   ShowStatusLine(p, kDiskFailure);
@@ -149,7 +150,9 @@ void RunSave(Program& p) {
       } else if (!existed) {
         // The measurement stays unsaved and its number free: the file written for it goes too,
         // so that what the disk holds is what the index lists.
-        p.host.files().Delete(measurementPath);
+        // Should the disk refuse even that, the file stays, unlisted: the next save with this
+        // number replaces it whole.
+        (void)p.host.files().Delete(measurementPath);
       }
     }
   }
