@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/little_endian.h"
+
 namespace tvx {
 namespace {
 
@@ -15,14 +17,14 @@ struct Block {
 MeasurementFileStatus ReadBlock(std::span<const uint8_t> bytes, std::size_t at, uint16_t capacity,
                                 Block& block) {
   if (bytes.size() < at + 2) return MeasurementFileStatus::Truncated;
-  const auto count = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  const uint16_t count = GetWord(bytes, at);
   if (count > capacity) return MeasurementFileStatus::BlockTooLong;
   if (bytes.size() - (at + 2) < count) return MeasurementFileStatus::Truncated;
   block = Block{at + 2, count};
   return MeasurementFileStatus::Ok;
 }
 
-void PutWord(std::vector<uint8_t>& out, uint16_t value) {
+void AppendWord(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value & 0xFF));
   out.push_back(static_cast<uint8_t>(value >> 8));
 }
@@ -76,11 +78,11 @@ std::vector<uint8_t> SerialiseMeasurementFile(const MeasurementRecord& record) {
   std::vector<uint8_t> out;
   out.reserve(7u + 2u * samples + phono);
   out.push_back(record.ZeroOffset);
-  PutWord(out, samples);
+  AppendWord(out, samples);
   out.insert(out.end(), record.CuffPressure.begin(), record.CuffPressure.begin() + samples);
-  PutWord(out, samples);
+  AppendWord(out, samples);
   out.insert(out.end(), record.PulseWave.begin(), record.PulseWave.begin() + samples);
-  PutWord(out, phono);
+  AppendWord(out, phono);
   out.insert(out.end(), record.PhonoWave.begin(), record.PhonoWave.begin() + phono);
   return out;
 }

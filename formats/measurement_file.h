@@ -30,7 +30,8 @@ std::string_view MeasurementFileStatusText(MeasurementFileStatus status);
 // Reads ZeroOffset, SampleCount, CuffPressure, PulseWave, PhonoCount and PhonoWave from the
 // bytes. Everything is checked before anything is copied, so an unreadable file leaves the
 // record exactly as it was. Bytes after the phono block are ignored.
-MeasurementFileStatus ParseMeasurementFile(std::span<const uint8_t> bytes, MeasurementRecord& record);
+[[nodiscard]] MeasurementFileStatus ParseMeasurementFile(std::span<const uint8_t> bytes,
+                                                         MeasurementRecord& record);
 
 // The bytes of the record as written by a save: L2 is always written equal to L1.
 std::vector<uint8_t> SerialiseMeasurementFile(const MeasurementRecord& record);

@@ -2,27 +2,17 @@
 
 #include <algorithm>
 
+#include "formats/little_endian.h"
+
 namespace tvx {
-namespace {
-
-uint16_t Word(std::span<const uint8_t> b, std::size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-void PutWord(std::span<uint8_t> b, std::size_t at, uint16_t value) {
-  b[at] = static_cast<uint8_t>(value & 0xFF);
-  b[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-}  // namespace
 
 TrendIndexHeader TrendIndexHeader::Decode(std::span<const uint8_t, kTrendRecordSize> b) {
   TrendIndexHeader h;
-  h.count = Word(b, 0);
-  h.highestSystolic = Word(b, 2);
-  h.lowestDiastolic = Word(b, 4);
-  h.highestPulseRate = Word(b, 6);
-  h.lowestPulseRate = Word(b, 8);
+  h.count = GetWord(b, 0);
+  h.highestSystolic = GetWord(b, 2);
+  h.lowestDiastolic = GetWord(b, 4);
+  h.highestPulseRate = GetWord(b, 6);
+  h.lowestPulseRate = GetWord(b, 8);
   std::copy_n(b.begin() + 10, h.unused.size(), h.unused.begin());
   return h;
 }
@@ -62,12 +52,12 @@ void TrendIndexHeader::Include(const MeasurementRecord& r) {
 
 TrendEntry TrendEntry::Decode(std::span<const uint8_t, kTrendRecordSize> b) {
   TrendEntry e;
-  e.Systolic = Word(b, 0);
-  e.Diastolic = Word(b, 2);
-  e.MeanPressure = Word(b, 4);
-  e.PulseRate = Word(b, 6);
+  e.Systolic = GetWord(b, 0);
+  e.Diastolic = GetWord(b, 2);
+  e.MeanPressure = GetWord(b, 4);
+  e.PulseRate = GetWord(b, 6);
   e.MeasuredAt = TimeStamp{b[8], b[9], b[10], b[11], b[12]};
-  e.MeasurementNumber = Word(b, 13);
+  e.MeasurementNumber = GetWord(b, 13);
   return e;
 }
 

@@ -88,13 +88,14 @@ TrendPosition PositionOfNewest(uint16_t count);
 // Reads (highest + 2) * 15 bytes from offset 1260 * window into the buffer, highest being 0 to
 // 83 (or -1: the header slot only). What the file does not hold reads as zeros; false when the
 // read came up short.
-bool ReadTrendWindowBytes(platform::File& f, uint8_t window, int16_t highest, TrendWindow& into);
+[[nodiscard]] bool ReadTrendWindowBytes(platform::File& f, uint8_t window, int16_t highest,
+                                        TrendWindow& into);
 // The header from the first 15 bytes of the file (a 10-byte new file leaves `unused` zero).
-bool ReadTrendIndexHeader(platform::File& f, TrendIndexHeader& header);
+[[nodiscard]] bool ReadTrendIndexHeader(platform::File& f, TrendIndexHeader& header);
 
 // A whole index held in memory (for tools): the header and entries 1 to the count that the bytes
 // hold. False when the bytes are too short for the header or for the count.
-bool ParseTrendIndex(std::span<const uint8_t> bytes, TrendIndexHeader& header,
-                     std::vector<TrendEntry>& entries);
+[[nodiscard]] bool ParseTrendIndex(std::span<const uint8_t> bytes, TrendIndexHeader& header,
+                                   std::vector<TrendEntry>& entries);
 
 }  // namespace tvx

@@ -61,15 +61,6 @@ std::string_view UpToEnd(std::string_view text) {
 
 }  // namespace
 
-uint16_t GetWord(const RecordBytes& r, std::size_t offset) {
-  return static_cast<uint16_t>(r[offset] | (r[offset + 1] << 8));
-}
-
-void PutWord(RecordBytes& r, std::size_t offset, uint16_t value) {
-  r[offset] = static_cast<uint8_t>(value & 0xFF);
-  r[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 // ---- Header ----
 
 uint16_t UserListHeader::Count() const { return std::min({RawCount(), MaxUsers, heldRecords}); }
@@ -273,7 +264,8 @@ ChainWalk FollowChain(platform::File& f, uint16_t head, uint16_t count, std::str
   for (uint16_t n = head; n != 0 && n <= count && !seen[n];) {
     seen[n] = true;
     UserEntry entry;
-    ReadEntry(f, n, entry);
+    // An entry that cannot be read is zeros: no code matches it and its link of 0 ends the walk.
+    if (!ReadEntry(f, n, entry)) walk.readFailed = true;
     if (anyCode && CodesMatch(code, entry.Code())) {
       walk.found = n;
       walk.foundEntry = entry;

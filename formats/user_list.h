@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/little_endian.h"
 #include "platform/files.h"
 
 namespace tvx {
@@ -59,9 +60,6 @@ inline constexpr std::size_t kDirectoryFirstSize = 16;
 inline constexpr std::size_t kRangeUpper = 76;
 inline constexpr std::size_t kRangeLower = 78;
 }  // namespace user_layout
-
-uint16_t GetWord(const RecordBytes& r, std::size_t offset);
-void PutWord(RecordBytes& r, std::size_t offset, uint16_t value);
 
 // Record 0. The bytes are kept whole, so a record read and written back keeps whatever the
 // accessors do not touch.
@@ -166,14 +164,14 @@ platform::File OpenUserListLocked(platform::FileSystem& fs, uint16_t rangeUpper,
 
 // Reads record n. Bytes the file does not hold read as zeros (a short file is a damaged file,
 // never a crash); false when not all 80 bytes were there.
-bool ReadRecord(platform::File& f, uint16_t n, RecordBytes& out);
-bool WriteRecord(platform::File& f, uint16_t n, const RecordBytes& record);
-bool ReadHeader(platform::File& f, UserListHeader& header);
-bool WriteHeader(platform::File& f, const UserListHeader& header);
+[[nodiscard]] bool ReadRecord(platform::File& f, uint16_t n, RecordBytes& out);
+[[nodiscard]] bool WriteRecord(platform::File& f, uint16_t n, const RecordBytes& record);
+[[nodiscard]] bool ReadHeader(platform::File& f, UserListHeader& header);
+[[nodiscard]] bool WriteHeader(platform::File& f, const UserListHeader& header);
 // Writes only the header's first two words (most recent user, user count).
-bool WriteHeaderWords(platform::File& f, uint16_t lastSelected, uint16_t count);
-bool ReadEntry(platform::File& f, uint16_t n, UserEntry& entry);
-bool WriteEntry(platform::File& f, uint16_t n, const UserEntry& entry);
+[[nodiscard]] bool WriteHeaderWords(platform::File& f, uint16_t lastSelected, uint16_t count);
+[[nodiscard]] bool ReadEntry(platform::File& f, uint16_t n, UserEntry& entry);
+[[nodiscard]] bool WriteEntry(platform::File& f, uint16_t n, const UserEntry& entry);
 
 // Where a walk along a bucket chain ended.
 struct ChainWalk {
@@ -181,12 +179,16 @@ struct ChainWalk {
   uint16_t last = 0;   // number of the last entry read (the predecessor of a new user), 0 = none
   UserEntry foundEntry;
   UserEntry lastEntry;
+  // An entry of the chain could not be read (it is `last`, read as zeros): the walk may not be
+  // used for a change, which would write those zeros back as the predecessor of a new user.
+  bool readFailed = false;
 };
 
 // Follows the chain from `head` among users 1 to `count` and stops at the first entry whose code
 // matches `code` (an empty code matches none). The walk ends at a link of 0; a link or head
 // beyond `count`, or one that leads back to an entry already read, is a damaged chain and is
-// taken as its end, so the walk reads at most `count` (at most 25) entries.
+// taken as its end, so the walk reads at most `count` (at most 25) entries. A read that fails ends
+// the walk too, and sets readFailed.
 ChainWalk FollowChain(platform::File& f, uint16_t head, uint16_t count, std::string_view code);
 
 }  // namespace tvx

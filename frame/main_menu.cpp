@@ -15,8 +15,6 @@
 namespace tvx {
 namespace {
 
-constexpr uint8_t kCtrlP = 0x10;
-
 // The Q-Uscita item: leaving the main menu leads to the quit prompt.
 void ChooseQuit(Program& p) { p.menu.escape = true; }
 
@@ -41,7 +39,7 @@ void DrawTitleScreen(Program& p) {
 void DrawMenus(Program& p) {
   // The main menu goes last: its highlight is the one the loop moves.
   DrawMenu(p.screen, kHelpMenu, kMenuCentreX, kHelpMenuTop);
-  DrawMenu(p.screen, kMainMenu, kMenuCentreX, kMainMenuTop);
+  p.menu.last = DrawMenu(p.screen, kMainMenu, kMenuCentreX, kMainMenuTop);
 }
 
 void RedrawMenuAndResults(Program& p) {
@@ -92,7 +90,7 @@ QuitAnswer AskQuit(Program& p) {
   const uint8_t unsaved = p.StatusFlags & status::MeasurementUnsaved;
   const TextBlock& prompt = unsaved ? kQuitPromptUnsaved : kQuitPrompt;
   Screen& s = p.screen;
-  s.PanelOrigin = kQuitPromptOrigin;
+  s.PanelOrigin = kMessageOrigin;
   SaveMessageBoxArea(s, prompt.lines, kQuitPromptWidth);
   ShowMessageBox(s, prompt, prompt.lines, kQuitPromptWidth);
   const uint8_t answer = static_cast<uint8_t>(p.host.WaitKey().code | 0x20);
@@ -132,7 +130,7 @@ void RunMainMenu(Program& p) {
   for (;;) {
     const uint8_t code = PollMenuKey(p);
     const bool keyTaken = p.frame.keyTaken;
-    if (m.scanCode == platform::scan::kP && code == kCtrlP) PrintScreen(p);
+    if (m.scanCode == platform::scan::kP && code == platform::kCtrlPCode) PrintScreen(p);
     if (m.scanCode == platform::scan::kF1) ShowHelp(p);
     ApplyHotKey(p);
     m.scanCode = 0;
@@ -164,11 +162,7 @@ void RunMainMenu(Program& p) {
       }
     }
 
-    if (m.pending != m.current) {
-      HighlightMenuItem(s, m.current);
-      m.current = m.pending;
-      HighlightMenuItem(s, m.current);
-    }
+    MoveMenuHighlight(s, m.current, m.pending);
     if (!keyTaken) p.host.IdleWait();
   }
 }

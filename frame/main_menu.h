@@ -25,7 +25,6 @@ inline constexpr TextBlock kQuitPromptUnsaved{39, 3,
                                               "programma? (S/N) &Premi \"A\" per un altro utente&"};
 inline constexpr uint16_t kQuitPromptLines = 2;
 inline constexpr uint16_t kQuitPromptWidth = 39;
-inline constexpr Point kQuitPromptOrigin{190, 100};
 
 // The title animation's curves in logical coordinates: x in pixels, y in quarters of the
 // animation's vertical unit, both from PanelOrigin.

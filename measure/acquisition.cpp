@@ -20,6 +20,13 @@ constexpr uint16_t kPumpMargin = 25;
 // user is told to stop pumping at the top of what the unit can show.
 constexpr uint16_t kLargestPressure = 254;
 constexpr int kAirReleasePauses = 30;
+// The zeroing. A first reading of kZeroLookedForBelow or more is a cuff not yet empty: no zero is
+// looked for. The reading has settled when it moved by no more than kZeroSteadiness while
+// IdlePasses went past kZeroSteadyPasses; only a zero below kZeroAccepted is taken.
+constexpr uint8_t kZeroLookedForBelow = 15;
+constexpr uint8_t kZeroSteadiness = 1;
+constexpr uint16_t kZeroSteadyPasses = 4;
+constexpr uint8_t kZeroAccepted = 8;
 constexpr uint8_t kBell = 7;
 
 constexpr TextBlock kTimeOutMessage{
@@ -52,7 +59,7 @@ AcquisitionOutcome AbortPath(Program& p, bool curvesTouched) {
 }
 
 AcquisitionOutcome TimeOutPath(Program& p, bool curvesTouched) {
-  p.screen.PanelOrigin = Point{190, 100};
+  p.screen.PanelOrigin = kMessageOrigin;
   ShowMessageBox(p.screen, kTimeOutMessage, 3, 35);
   (void)p.host.WaitKey();
   AbortPath(p, curvesTouched);
@@ -118,7 +125,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
 
   // Phase 2: stop pumping, wait for the pressure to come down to the range.
   p.host.WriteChar(kBell);
-  link.phase = 2;
+  link.phase = kStopPumping;
   for (;;) {
     WaitPass(p);
     UpdatePressureColumn(p);
@@ -127,7 +134,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   }
 
   // Phase 3: recording.
-  link.phase = 3;
+  link.phase = kRecording;
   r.SampleCount = 0;
   r.PhonoCount = 0;
   link.Recording = true;
@@ -148,7 +155,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   port.SetReceiveInterrupt(false);
   for (int i = 0; i < 3; ++i) p.host.WriteChar(kBell);
   p.StatusFlags &= static_cast<uint8_t>(~status::AcquisitionFailed);
-  link.phase = 4;
+  link.phase = kReleaseAir;
 
   // Air release: the label blinks while the user opens the valve.
   for (int i = 0; i < kAirReleasePauses; ++i) {
@@ -173,16 +180,16 @@ AcquisitionOutcome CaptureZero(Program& p) {
 
   uint8_t z = link.livePressure;
   bool settled = false;
-  if (z < 15) {
+  if (z < kZeroLookedForBelow) {
     for (;;) {
       WaitPass(p);
       const uint8_t live = link.livePressure;
       const uint8_t moved = live > z ? static_cast<uint8_t>(live - z) : static_cast<uint8_t>(z - live);
-      if (moved > 1) break;  // still moving: the old value stays
+      if (moved > kZeroSteadiness) break;  // still moving: the old value stays
       z = live;
       if (!link.BlinkOn) {
         link.IdlePasses = static_cast<uint16_t>(link.IdlePasses + 1);
-        if (link.IdlePasses > 4) {
+        if (link.IdlePasses > kZeroSteadyPasses) {
           settled = true;
           break;
         }
@@ -197,7 +204,7 @@ AcquisitionOutcome CaptureZero(Program& p) {
   // The live pressure starts at 0 here; without a frame since the start command, that 0 is the
   // program's own and no reading of the unit, so it is not taken.
   const bool heard = link.FramesReceived != framesBefore;
-  if (settled && heard && z < 8) p.record.ZeroOffset = z;
+  if (settled && heard && z < kZeroAccepted) p.record.ZeroOffset = z;
 
   p.StatusFlags &= static_cast<uint8_t>(~status::AcquisitionFailed);
   CloseDeviceLink(p);

@@ -15,6 +15,9 @@ constexpr int kAccessAttempts = 16;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kLowerQ = 'q';
 constexpr uint8_t kPulseMidScale = 0x80;
+// Ticks of the 18.2 Hz timer in one period (about 0.55 s): the label blinks and the stall rule
+// counts once a period.
+constexpr uint8_t kTicksPerPeriod = 10;
 
 }  // namespace
 
@@ -73,7 +76,7 @@ LinkResult OpenDeviceLink(Program& p) {
   LinkState& link = p.measure.link;
   platform::SerialPort& port = LinkPort(p);
   link.IdlePasses = 0;
-  link.phase = 1;
+  link.phase = kPumping;
 
   // 9,600 baud 8N1, DTR, RTS and OUT2 up, receive interrupt on. A port that cannot be opened is a
   // silent line: the handshake then times out.
@@ -162,7 +165,7 @@ void ReceiveHandler(Program& p, uint8_t byte) {
 void TickHandler(Program& p) {
   LinkState& link = p.measure.link;
   link.tickCount = static_cast<uint8_t>(link.tickCount + 1);
-  if (link.tickCount < 10) return;
+  if (link.tickCount < kTicksPerPeriod) return;
   link.StallPeriods = static_cast<uint8_t>(link.StallPeriods + 1);
   link.BlinkOn = !link.BlinkOn;
   if (link.RedrawPending) return;

@@ -10,6 +10,15 @@ class SerialPort;
 
 namespace tvx {
 
+// The step of a measurement the phase box names, as an index into PhaseLabels.
+enum AcquisitionPhase : uint8_t {
+  kNoPhase = 0,
+  kPumping = 1,
+  kStopPumping = 2,
+  kRecording = 3,
+  kReleaseAir = 4,
+};
+
 enum class FrameParse : uint8_t {
   Idle,           // in the tail of a frame: phono bytes
   AwaitPressure,  // a sync came: the next byte is the cuff pressure
@@ -31,7 +40,7 @@ struct LinkState {
   uint16_t IdlePasses = 0;
   bool Recording = false;
   bool AbortRequested = false;
-  uint8_t phase = 0;     // index into PhaseLabels
+  AcquisitionPhase phase = kNoPhase;
   bool sending = false;  // a command byte is on its way: the keep-alive waits
 
   // Written by the tick handler; the main line clears RedrawPending and StallPeriods.

@@ -5,14 +5,12 @@
 
 namespace tvx {
 
-void DrawManometer(Program& p) {
-  DrawGauge(p.screen);
-  DrawManometerScale(p);
+void DrawManometer(Screen& s, MeasureState& m) {
+  DrawGauge(s);
+  DrawManometerScale(s, m);
 }
 
-void DrawManometerScale(Program& p) {
-  Screen& s = p.screen;
-  MeasureState& m = p.measure;
+void DrawManometerScale(Screen& s, MeasureState& m) {
   m.ScaleHeight = ManometerScaleHeight(s.RowUnit);
   m.ScaleTop = ManometerScaleTop(m.RangeUpper);
   const auto spacing = static_cast<int16_t>(m.ScaleHeight / 10);

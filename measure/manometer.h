@@ -3,7 +3,8 @@
 // two scale values the live pressure column of the acquisition is drawn against.
 #include <cstdint>
 
-#include "program/program.h"
+#include "measure/measure_state.h"
+#include "screen/screen.h"
 
 namespace tvx {
 
@@ -21,7 +22,7 @@ constexpr uint16_t ManometerScaleTop(uint16_t rangeUpper) {
 
 // Both at PanelOrigin. DrawManometer draws the gauge and then the scale; DrawManometerScale
 // sets ScaleTop and ScaleHeight and writes the ten labels (also after the range changed).
-void DrawManometer(Program& p);
-void DrawManometerScale(Program& p);
+void DrawManometer(Screen& s, MeasureState& m);
+void DrawManometerScale(Screen& s, MeasureState& m);
 
 }  // namespace tvx

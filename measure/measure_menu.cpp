@@ -26,7 +26,6 @@ struct HotKey {
   uint16_t item;
 };
 constexpr HotKey kHotKeys[] = {{0x1F, kItemStart}, {0x13, kItemRange}, {0x2C, kItemZero}};
-constexpr uint8_t kCtrlP = 0x10;
 
 constexpr TextBlock kRangePanel{21, 4,
                                 "Range di misurazione&"
@@ -78,11 +77,11 @@ void ShowAnalysisFailure(Program& p, AnalysisOutcome outcome) {
   const TextBlock block{message->width, message->lines, message->text};
   ShowMessageBox(s, block, block.lines, block.width);
   if (message->plotsRecording) {
-    PlotRecordingOverview(p);
+    PlotRecordingOverview(p.screen, p.record, p.results);
     s.PanelOrigin = Point{140, static_cast<int16_t>(19 * u + 25)};
-    DrawTimeScale(p);
+    DrawTimeScale(p.screen, p.record, p.results);
     s.PanelOrigin.y = static_cast<int16_t>(30 * u + 28);
-    DrawPressureScale(p);
+    DrawPressureScale(p.screen, p.record);
   }
   p.host.WaitKey();
 }
@@ -94,11 +93,11 @@ void DrawMeasureScreen(Program& p) {
   const Rect16 frame = s.Layout.DialogFrameRect;
   ClearArea(s, frame.x, frame.y, frame.width, frame.height);
   s.PanelOrigin = ManometerOrigin(s);
-  DrawManometer(p);
+  DrawManometer(s, p.measure);
   s.PanelOrigin = Point{450, SmallPictureY(s)};
-  DrawSmallCuff(p);
+  DrawSmallCuff(s);
   s.PanelOrigin.x = 535;
-  DrawSmallPump(p);
+  DrawSmallPump(s);
   s.PanelOrigin = ManometerOrigin(s);
 
   const int16_t x = kRangePanelX;
@@ -118,20 +117,20 @@ void StartMeasurement(Program& p) {
 
   // Put the cuff on.
   s.PanelOrigin = Point{450, SmallPictureY(s)};
-  ClearSmallPicture(p);
+  ClearSmallPicture(s);
   DrawText(s, kPressKey, 450, row(14, 13));
   DrawText(s, kWhenReady, 450, row(14, 27));
   s.PanelOrigin = Point{280, row(11, 0)};
-  ShowCuffStep(p);
+  ShowCuffStep(s);
 
   // Close the pump's valve.
   s.PanelOrigin = Point{535, SmallPictureY(s)};
-  ClearSmallPicture(p);
+  ClearSmallPicture(s);
   ClearArea(s, 450, row(14, 13), 161, 28);
   DrawText(s, kPressKey, 450, row(28, 0));
   DrawText(s, kWhenReady, 450, row(28, 14));
   s.PanelOrigin = Point{280, row(26, 0)};
-  ShowPumpStep(p);
+  ShowPumpStep(s);
   ClearArea(s, 450, row(28, 0), 161, 28);
   s.PanelOrigin = ManometerOrigin(s);
 
@@ -170,7 +169,7 @@ void MeasureMenu(Program& p) {
   Screen& s = p.screen;
   MenuInput& m = p.menu;
   DrawMeasureScreen(p);
-  DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
+  m.last = DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
   m.current = 0;
   m.pending = 0;
   HighlightMenuItem(s, m.current);
@@ -182,7 +181,7 @@ void MeasureMenu(Program& p) {
     // The arrows step the beat view of the main menu only; here they mean nothing.
     m.left = false;
     m.right = false;
-    if (scan == platform::scan::kP && code == kCtrlP) {
+    if (scan == platform::scan::kP && code == platform::kCtrlPCode) {
       PrintScreen(p);
     } else if (scan == platform::scan::kF1) {
       ShowHelp(p);
@@ -210,14 +209,10 @@ void MeasureMenu(Program& p) {
       m.escape = leave;
       s.PanelOrigin = origin;
       if (leave) break;
-      DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
+      m.last = DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
       HighlightMenuItem(s, m.current);
     }
-    if (m.pending != m.current) {
-      HighlightMenuItem(s, m.current);
-      m.current = m.pending;
-      HighlightMenuItem(s, m.current);
-    }
+    MoveMenuHighlight(s, m.current, m.pending);
   }
 
   DrawMenuInactive(s, kMenuCentreX, kMenuTop, kMisuraMenu.count);

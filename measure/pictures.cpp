@@ -123,36 +123,33 @@ void FillShape(Screen& s, std::span<const DesignEdge> edges) {
 
 int16_t PictureHeight(const Screen& s) { return DesignHeight(s, kPictureRows); }
 
+// The panel of a small picture, 10 pixels above PanelOrigin, with its caption on the top line.
+void DrawSmallFrame(Screen& s, std::string_view caption) {
+  const auto top = static_cast<int16_t>(s.PanelOrigin.y - 10);
+  DrawPanel(s, s.PanelOrigin.x, top, kSmallWidth, PictureHeight(s));
+  DrawText(s, caption, s.PanelOrigin.x, top);
+}
+
 }  // namespace
 
-void ClearSmallPicture(Program& p) {
-  Screen& s = p.screen;
+void ClearSmallPicture(Screen& s) {
   ClearArea(s, s.PanelOrigin.x, static_cast<int16_t>(s.PanelOrigin.y - 10), kSmallWidth, PictureHeight(s));
 }
 
-void DrawSmallCuff(Program& p) {
-  Screen& s = p.screen;
-  const int16_t ox = s.PanelOrigin.x;
-  const auto top = static_cast<int16_t>(s.PanelOrigin.y - 10);
-  DrawPanel(s, ox, top, kSmallWidth, PictureHeight(s));
-  DrawText(s, "INVOLUCRO&", ox, top);
+void DrawSmallCuff(Screen& s) {
+  DrawSmallFrame(s, "INVOLUCRO&");
   DrawLines(s, kSmallCuffLines);
   FillShape(s, kSmallCuffShape);
   DrawCurves(s, kSmallCuffCurves);
 }
 
-void DrawSmallPump(Program& p) {
-  Screen& s = p.screen;
-  const int16_t ox = s.PanelOrigin.x;
-  const auto top = static_cast<int16_t>(s.PanelOrigin.y - 10);
-  DrawPanel(s, ox, top, kSmallWidth, PictureHeight(s));
-  DrawText(s, "  POMPA  &", ox, top);
+void DrawSmallPump(Screen& s) {
+  DrawSmallFrame(s, "  POMPA  &");
   DrawLines(s, kSmallPumpLines);
   FillShape(s, kSmallPumpShape);
 }
 
-void ShowCuffStep(Program& p) {
-  Screen& s = p.screen;
+void ShowCuffStep(Screen& s) {
   const int16_t ox = s.PanelOrigin.x;
   const int16_t oy = s.PanelOrigin.y;
   DrawPanel(s, ox, oy, kLargeWidth, PictureHeight(s));
@@ -161,13 +158,12 @@ void ShowCuffStep(Program& p) {
   FillShape(s, kCuffStepShape);
   const auto captionY = static_cast<int16_t>(oy + 1);
   DrawText(s, "Involucro sul &", 321, captionY);
-  p.host.WaitKey();
+  s.host().WaitKey();
   ClearArea(s, 321, captionY, 114, 14);
   DrawText(s, " INVOLUCRO    &", 321, captionY);
 }
 
-void ShowPumpStep(Program& p) {
-  Screen& s = p.screen;
+void ShowPumpStep(Screen& s) {
   const int16_t ox = s.PanelOrigin.x;
   const int16_t oy = s.PanelOrigin.y;
   DrawPanel(s, ox, static_cast<int16_t>(oy - 10), kLargeWidth, PictureHeight(s));
@@ -181,7 +177,7 @@ void ShowPumpStep(Program& p) {
   DrawText(s, "Chiudi la valvola&", 281, captionY);
   s.CurrentColour = 15;
   DrawChar(s, 0x63, 323, static_cast<int16_t>(oy + 7));
-  p.host.WaitKey();
+  s.host().WaitKey();
   ClearArea(s, 281, captionY, 154, 14);
   DrawText(s, "      POMPA        &", 281, captionY);
 }

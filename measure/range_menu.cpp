@@ -52,11 +52,7 @@ int PickRow(Program& p, const TextBlock& list, int16_t top) {
     m.left = false;
     m.right = false;
     if (m.enter) break;
-    if (m.pending != m.current) {
-      HighlightMenuItem(s, m.current);
-      m.current = m.pending;
-      HighlightMenuItem(s, m.current);
-    }
+    MoveMenuHighlight(s, m.current, m.pending);
   }
   const int row = m.escape ? -1 : m.current;
   RestoreUnder(s, px, py, 40, 110);
@@ -74,11 +70,7 @@ int PickRow(Program& p, const TextBlock& list, int16_t top) {
 bool ConfirmHighUpperLimit(Program& p) {
   Screen& s = p.screen;
   p.host.WriteChar(0x07);
-  s.PanelOrigin = Point{190, 100};
-  SaveMessageBoxArea(s, 2, kUpperConfirm.width);
-  ShowMessageBox(s, kUpperConfirm, 2, kUpperConfirm.width);
-  const platform::Key key = p.host.WaitKey();
-  RestoreMessageBoxArea(s, 2, kUpperConfirm.width);
+  const platform::Key key = ShowMessage(s, kMessageOrigin, kUpperConfirm, 2, kUpperConfirm.width);
   return key.code == 's' || key.code == 'S';
 }
 
@@ -149,17 +141,13 @@ void RangeMenu(Program& p) {
       if (m.escape) break;
       HighlightMenuItem(s, m.current);
     }
-    if (m.pending != m.current) {
-      HighlightMenuItem(s, m.current);
-      m.current = m.pending;
-      HighlightMenuItem(s, m.current);
-    }
+    MoveMenuHighlight(s, m.current, m.pending);
   }
   // The range is written back even when nothing changed, and the scale follows the range top.
   m.escape = false;
   SaveUserRange(p);
   s.PanelOrigin = Point{80, static_cast<int16_t>(4 * s.RowUnit)};
-  DrawManometerScale(p);
+  DrawManometerScale(s, p.measure);
 }
 
 }  // namespace tvx

@@ -52,7 +52,7 @@ uint8_t ZeroOffsetInForce(Program& p) {
 void ZeroPressure(Program& p) {
   Screen& s = p.screen;
   MeasurementRecord& r = p.record;
-  s.PanelOrigin = Point{190, 100};
+  s.PanelOrigin = kMessageOrigin;
   SaveMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
   ShowMessageBox(s, kZeroInstruction, kInstructionLines, kZeroInstruction.width);
   p.host.WaitKey();
@@ -82,7 +82,7 @@ void ZeroPressure(Program& p) {
     if (stored) {
       p.config.zeroOffset = captured;
       p.config.raw[kZeroOffsetPosition] = captured;
-      s.PanelOrigin = Point{190, 100};
+      s.PanelOrigin = kMessageOrigin;
       SaveMessageBoxArea(s, kZeroDone.lines, kZeroDone.width);
       ShowMessageBox(s, kZeroDone, kZeroDone.lines, kZeroDone.width);
       p.host.Delay(platform::timing::kZeroConfirmPause);

@@ -109,13 +109,16 @@ void FileLock::Release() {
   fd_ = -1;
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), fs_(other.fs_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), fs_(other.fs_), failReads_(other.failReads_) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
     fs_ = other.fs_;
+    failReads_ = other.failReads_;
     other.fd_ = -1;
   }
   return *this;
@@ -124,7 +127,7 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { Close(); }
 
 int32_t File::Read(void* buffer, uint32_t count) {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || failReads_) return -1;
   uint32_t done = 0;
   while (done < count) {
     const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
@@ -258,6 +261,10 @@ void FileSystem::FailOpening(std::string_view dosPath) {
   if (auto path = HostPath(dosPath)) failOpening_.insert(*path);
 }
 
+void FileSystem::FailReading(std::string_view dosPath) {
+  if (auto path = HostPath(dosPath)) failReading_.insert(*path);
+}
+
 File FileSystem::Open(std::string_view dosPath, bool forWriting) {
   lastOpenFailure_ = OpenFailure::DiskError;
   auto path = HostPath(dosPath);
@@ -280,7 +287,9 @@ File FileSystem::Open(std::string_view dosPath, bool forWriting) {
     return File();
   }
   lastOpenFailure_ = OpenFailure::None;
-  return File(fd, this);
+  File opened(fd, this);
+  opened.failReads_ = failReading_.count(*path) > 0;
+  return opened;
 }
 
 std::optional<std::vector<uint8_t>> FileSystem::ReadWhole(std::string_view dosPath, std::size_t limit) {

@@ -47,13 +47,13 @@ class File {
 
   bool ok() const { return fd_ >= 0; }
   // Bytes read (0 at the end), or -1 on a read error.
-  int32_t Read(void* buffer, uint32_t count);
+  [[nodiscard]] int32_t Read(void* buffer, uint32_t count);
   // Bytes written; fewer than asked means the disk is full; -1 on a write error.
-  int32_t Write(const void* buffer, uint32_t count);
-  bool Seek(uint32_t offset);  // from the start
-  int64_t Size();
+  [[nodiscard]] int32_t Write(const void* buffer, uint32_t count);
+  [[nodiscard]] bool Seek(uint32_t offset);  // from the start
+  [[nodiscard]] int64_t Size();
   // Flushes what was written to the disk itself (fsync): a write counts as stored only then.
-  bool Sync();
+  [[nodiscard]] bool Sync();
   void Close();
 
  private:
@@ -84,6 +84,7 @@ class File {
   File(int fd, FileSystem* fs) : fd_(fd), fs_(fs) {}
   int fd_ = -1;
   FileSystem* fs_ = nullptr;
+  bool failReads_ = false;  // a test hook: FileSystem::FailReading
 };
 
 // DOS file services over a map of drive letters to host folders. The working folder is drive A:,
@@ -113,13 +114,13 @@ class FileSystem {
 
   // The whole of a file, at most `limit` bytes; nothing when it cannot be opened
   // (lastOpenFailure says why).
-  std::optional<std::vector<uint8_t>> ReadWhole(std::string_view dosPath, std::size_t limit);
+  [[nodiscard]] std::optional<std::vector<uint8_t>> ReadWhole(std::string_view dosPath, std::size_t limit);
   // Makes `bytes` the whole content of the file in one step that a crash cannot cut in half: a
   // temporary file in the same folder is written, flushed, renamed over the old name, and the
   // folder is flushed. On any failure the old file (or its absence) is left exactly as it was.
   // An existing file that cannot be opened for writing is never replaced (lastOpenFailure says
   // why).
-  bool ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
+  [[nodiscard]] bool ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
 
   enum class LockMode : uint8_t { Shared, Exclusive };
   // Takes the lock of a data file, waiting up to the lock wait for another process to let go
@@ -128,8 +129,8 @@ class FileSystem {
   // and writers fail at their writes as they would anyway.
   FileLock Lock(std::string_view dosPath, LockMode mode);
   void SetLockWait(uint64_t micros) { lockWait_ = micros; }
-  bool Delete(std::string_view dosPath);
-  bool MakeDirectory(std::string_view dosPath);
+  [[nodiscard]] bool Delete(std::string_view dosPath);
+  [[nodiscard]] bool MakeDirectory(std::string_view dosPath);
   bool IsDirectory(std::string_view dosPath) const;
   bool Exists(std::string_view dosPath) const;
 
@@ -160,6 +161,9 @@ class FileSystem {
   void SetWriteProtected(char letter, bool on);
   // Every later Open of this file fails as a disk error would.
   void FailOpening(std::string_view dosPath);
+  // Every read of this file opened later fails as an unreadable sector would; it still opens and
+  // has its size.
+  void FailReading(std::string_view dosPath);
 
  private:
   friend class File;
@@ -176,6 +180,7 @@ class FileSystem {
   int64_t killAt_ = -1;
   uint64_t lockWait_ = 5'000'000;  // microseconds
   std::set<std::string> failOpening_;
+  std::set<std::string> failReading_;
   OpenFailure lastOpenFailure_ = OpenFailure::None;
 };
 

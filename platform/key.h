@@ -17,6 +17,7 @@ inline constexpr uint8_t kEsc = 0x01;
 inline constexpr uint8_t kBackspace = 0x0E;
 inline constexpr uint8_t kTab = 0x0F;
 inline constexpr uint8_t kQ = 0x10;
+inline constexpr uint8_t kR = 0x13;
 inline constexpr uint8_t kEnter = 0x1C;
 inline constexpr uint8_t kP = 0x19;
 inline constexpr uint8_t kSpace = 0x39;
@@ -33,6 +34,9 @@ inline constexpr uint8_t kPgDn = 0x51;
 inline constexpr uint8_t kIns = 0x52;
 inline constexpr uint8_t kDel = 0x53;
 }  // namespace scan
+
+// The character code of Ctrl-P, the print key of every menu; its scan code is that of P.
+inline constexpr uint8_t kCtrlPCode = 0x10;
 
 // Translates a key name of the script language ("Enter", "Ctrl-P", "a", ...) to its BIOS key.
 // Returns false for an unknown name.

@@ -25,7 +25,7 @@ class Printer {
   virtual uint8_t Output(uint8_t byte) = 0;
   // Called when the program has sent a whole job (a file printer flushes, a command printer
   // closes its pipe). Returns false when the job could not be delivered.
-  virtual bool EndJob() { return true; }
+  [[nodiscard]] virtual bool EndJob() { return true; }
   // Names the job being sent (a print queue shows it); a port without queues ignores it.
   virtual void SetJobTitle(const std::string& title) { (void)title; }
 };

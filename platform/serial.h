@@ -13,7 +13,7 @@ class SerialPort {
   virtual bool Open() = 0;
   virtual void Close() = 0;
   virtual bool DataReady() = 0;
-  virtual uint8_t ReadData() = 0;
+  [[nodiscard]] virtual uint8_t ReadData() = 0;
   // Both transmitter bits of the line status: holding register and shift register empty.
   virtual bool TransmitterEmpty() = 0;
   virtual void WriteData(uint8_t byte) = 0;

@@ -22,14 +22,14 @@ void SendText(PrintJob& job, const char* text) {
 // Copies the pixels of a pass into the buffer and, on the 16-colour modes, applies the ink rule:
 // plane 0 becomes planes 1 OR 2, so green and red colours print and black, blue, dark grey and
 // the light-blue background stay white.
-const uint8_t* CapturePass(Program& p, std::array<uint8_t, kPrintBufferSize>& buffer, int16_t x0, int16_t y,
+const uint8_t* CapturePass(Screen& s, std::array<uint8_t, kPrintBufferSize>& buffer, int16_t x0, int16_t y,
                            int16_t width, int16_t rows, uint16_t* bytesPerRow) {
   const uint16_t r = static_cast<uint16_t>(((width - 1) / 8) + 1);
   *bytesPerRow = r;
   buffer.fill(0);
-  p.screen.SaveScreenArea(x0, y, static_cast<int16_t>(width - 1), static_cast<int16_t>(rows - 1),
-                          buffer.data(), buffer.size());
-  if (!p.screen.twoColour()) {
+  s.SaveScreenArea(x0, y, static_cast<int16_t>(width - 1), static_cast<int16_t>(rows - 1), buffer.data(),
+                   buffer.size());
+  if (!s.twoColour()) {
     const size_t plane = static_cast<size_t>(r) * static_cast<size_t>(rows);
     for (size_t i = 0; i < plane; ++i) buffer[i] = buffer[plane + i] | buffer[2 * plane + i];
   }
@@ -43,12 +43,12 @@ bool Pixel(const uint8_t* rowBytes, int column) {
 }  // namespace
 
 bool SendPrinterByte(PrintJob& job, uint8_t byte) {
-  platform::Host& host = job.p.host;
+  platform::Host& host = job.screen.host();
   int failed = 0;
   uint64_t busySince = 0;
   bool busy = false;
   for (;;) {
-    const uint8_t status = host.printer().Status();
+    const uint8_t status = job.printer.Status();
     if (status & (ps::kTimeout | ps::kIoError | ps::kOutOfPaper)) {
       if (++failed >= kFailedReadsAllowed) {
         job.PrintError = true;
@@ -68,19 +68,20 @@ bool SendPrinterByte(PrintJob& job, uint8_t byte) {
       host.Delay(platform::timing::kPrinterBusyPoll);
       continue;
     }
-    host.printer().Output(byte);
+    job.printer.Output(byte);
     return true;
   }
 }
 
-bool PrintEpson(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-  PrintJob job(p);
-  const EpsonProfile& profile = kEpsonProfiles[p.config.printer <= 2 ? p.config.printer : 0];
+bool PrintEpson(Screen& s, platform::Printer& printer, uint8_t model, int16_t x0, int16_t y0, int16_t x1,
+                int16_t y1) {
+  PrintJob job(s, printer);
+  const EpsonProfile& profile = kEpsonProfiles[model <= 2 ? model : 0];
   const int16_t width = static_cast<int16_t>(x1 - x0 + 1);
   int16_t y = y0;
   int remaining = y1 - y0 + 1;
   std::array<uint8_t, kPrintBufferSize> buffer{};
-  p.host.printer().Initialise();
+  printer.Initialise();
 
   SendPrinterByte(job, kEsc);
   SendPrinterByte(job, static_cast<uint8_t>(profile.spacingCommand));
@@ -90,7 +91,7 @@ bool PrintEpson(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   for (;;) {
     const int rows = remaining < profile.bandRows ? remaining : profile.bandRows;
     uint16_t r = 0;
-    const uint8_t* pass = CapturePass(p, buffer, x0, y, width, static_cast<int16_t>(rows), &r);
+    const uint8_t* pass = CapturePass(s, buffer, x0, y, width, static_cast<int16_t>(rows), &r);
     SendPrinterByte(job, kEsc);
     SendPrinterByte(job, '*');
     SendPrinterByte(job, profile.graphicsMode);
@@ -107,26 +108,26 @@ bool PrintEpson(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (job.PrintError) break;
     SendPrinterByte(job, 0x0A);
     SendPrinterByte(job, 0x0D);
-    p.host.Delay(platform::timing::kEpsonPassPause);
+    s.host().Delay(platform::timing::kEpsonPassPause);
     if (remaining <= 8) break;
     remaining -= 8;
     y = static_cast<int16_t>(y + 8);
   }
   // End of job, also after a failure.
-  p.host.WriteChar(0x07);
+  s.host().WriteChar(0x07);
   SendPrinterByte(job, kEsc);
   SendPrinterByte(job, static_cast<uint8_t>(profile.resetCommand));
-  if (!p.host.printer().EndJob()) job.PrintError = true;
+  if (!printer.EndJob()) job.PrintError = true;
   return !job.PrintError;
 }
 
-bool PrintLaserJet(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-  PrintJob job(p);
+bool PrintLaserJet(Screen& s, platform::Printer& printer, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+  PrintJob job(s, printer);
   const int16_t width = static_cast<int16_t>(x1 - x0 + 1);
   int16_t y = y0;
   int remaining = y1 - y0 + 1;
   std::array<uint8_t, kPrintBufferSize> buffer{};
-  p.host.printer().Initialise();
+  printer.Initialise();
 
   SendPrinterByte(job, kEsc);
   SendText(job, "*p300x400y");
@@ -136,7 +137,7 @@ bool PrintLaserJet(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   SendText(job, "*r1A");
   while (remaining > 0) {
     uint16_t r = 0;
-    const uint8_t* row = CapturePass(p, buffer, x0, y, width, 1, &r);
+    const uint8_t* row = CapturePass(s, buffer, x0, y, width, 1, &r);
     SendPrinterByte(job, kEsc);
     SendText(job, "*b81W");
     // Every raster row is 81 bytes (648 dots): cut after the 81st byte or padded with zeros.
@@ -145,11 +146,11 @@ bool PrintLaserJet(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     y = static_cast<int16_t>(y + 1);
     --remaining;
   }
-  p.host.WriteChar(0x07);
+  s.host().WriteChar(0x07);
   SendPrinterByte(job, kEsc);
   SendText(job, "*rB");
   SendPrinterByte(job, 0x0C);
-  if (!p.host.printer().EndJob()) job.PrintError = true;
+  if (!printer.EndJob()) job.PrintError = true;
   return !job.PrintError;
 }
 

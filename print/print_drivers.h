@@ -3,7 +3,8 @@
 // rows, sent a byte at a time through the printer port.
 #include <cstdint>
 
-#include "program/program.h"
+#include "platform/printer.h"
+#include "screen/screen.h"
 
 namespace tvx {
 
@@ -26,16 +27,19 @@ inline constexpr EpsonProfile kEpsonProfiles[3] = {
 
 // The state of one print job.
 struct PrintJob {
-  explicit PrintJob(Program& program) : p(program) {}
-  Program& p;
+  PrintJob(Screen& s, platform::Printer& port) : screen(s), printer(port) {}
+  Screen& screen;  // the picture, and through it the host's clock and bell
+  platform::Printer& printer;
   bool PrintError = false;
 };
 
 // Delivers one byte; on failure sets PrintError and returns false.
 bool SendPrinterByte(PrintJob& job, uint8_t byte);
 
-// Print x0..x1, y0..y1 (edges included); false when a byte could not be delivered.
-bool PrintEpson(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
-bool PrintLaserJet(Program& p, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+// Print x0..x1, y0..y1 (edges included); false when a byte could not be delivered. `model` is
+// the configured printer value, which tells the Epson FX from the LQ.
+bool PrintEpson(Screen& s, platform::Printer& printer, uint8_t model, int16_t x0, int16_t y0, int16_t x1,
+                int16_t y1);
+bool PrintLaserJet(Screen& s, platform::Printer& printer, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 
 }  // namespace tvx

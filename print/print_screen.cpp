@@ -11,8 +11,10 @@ void PrintScreen(Program& p) {
   const ClipRect& r = p.screen.ScreenRect;
   p.host.printer().SetJobTitle(PrintJobTitle(p, ScreenBeingPrinted(p)));
   // The Epson driver tells the FX from the LQ by the printer value itself.
-  const bool printed = p.config.printer == kPrinterLaserJet ? PrintLaserJet(p, 0, 0, r.right, r.bottom)
-                                                            : PrintEpson(p, 0, 0, r.right, r.bottom);
+  platform::Printer& printer = p.host.printer();
+  const bool printed = p.config.printer == kPrinterLaserJet
+                           ? PrintLaserJet(p.screen, printer, 0, 0, r.right, r.bottom)
+                           : PrintEpson(p.screen, printer, p.config.printer, 0, 0, r.right, r.bottom);
   if (!printed) p.host.WriteChar(0x07);
 }
 

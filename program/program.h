@@ -17,7 +17,7 @@ namespace tvx {
 // The whole state of one run of measure. One object per process; subsystems receive it by
 // reference, tests build a fresh one per case.
 struct Program {
-  explicit Program(platform::Host& h) : host(h), screen(h) { screen.menuLast = &menu.last; }
+  explicit Program(platform::Host& h) : host(h), screen(h) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

@@ -23,8 +23,6 @@ constexpr uint32_t kFramesPerSecond = protocol::kFramesPerSecond;
 constexpr int16_t kBeatPlotRight = 370;
 constexpr int16_t kBeatPlotWidth = 200;
 
-int16_t U(const Program& p) { return p.screen.RowUnit; }
-
 // A sample of the pulse wave. Positions outside the recording (the first beat's foot may lie
 // before the first sample) read the nearest recorded sample, never memory beyond the curve.
 uint8_t Pulse(const MeasurementRecord& r, int32_t i) {
@@ -60,21 +58,18 @@ int32_t OverviewSamples(const MeasurementRecord& r) {
   return static_cast<int32_t>(r.SampleCount) - kUnshownTail;
 }
 
-int16_t ValueToY(const Program& p, int16_t v) {
-  const PlotScale& sc = p.results.Scale;
+int16_t ValueToY(const Screen& s, const PlotScale& sc, int16_t v) {
   int32_t dy = 0;
   if (sc.range != 0) {
     dy = (static_cast<int32_t>(sc.reference) - v) * sc.height / sc.range;
     dy = std::min<int32_t>(sc.height, dy);
   }
-  return static_cast<int16_t>(p.screen.PanelOrigin.y + dy);
+  return static_cast<int16_t>(s.PanelOrigin.y + dy);
 }
 
-void PlotRecordingOverview(Program& p) {
-  Screen& s = p.screen;
-  const MeasurementRecord& r = p.record;
-  const int16_t u = U(p);
-  p.results.Scale =
+void PlotRecordingOverview(Screen& s, const MeasurementRecord& r, ResultsState& results) {
+  const int16_t u = s.RowUnit;
+  results.Scale =
       PlotScale{r.PulseBaseline, static_cast<int16_t>(r.PulseMax - r.PulseMin), static_cast<int16_t>(14 * u)};
   const auto y0 = static_cast<int16_t>(26 * u + 25);
   s.PanelOrigin.y = y0;
@@ -106,20 +101,19 @@ void PlotRecordingOverview(Program& p) {
       a -= kOverviewColumns;
       e = 1;
     }
-    s.DrawLine(static_cast<int16_t>(x), ValueToY(p, Pulse(r, i)), static_cast<int16_t>(x + 1),
-               ValueToY(p, Pulse(r, i + q + e)));
+    s.DrawLine(static_cast<int16_t>(x), ValueToY(s, results.Scale, Pulse(r, i)), static_cast<int16_t>(x + 1),
+               ValueToY(s, results.Scale, Pulse(r, i + q + e)));
     i += q + e;
     ++x;
     counted += q;
   } while (counted < m && x <= kOverviewRight - 1);
 }
 
-void DrawTimeScale(Program& p) {
-  Screen& s = p.screen;
+void DrawTimeScale(Screen& s, const MeasurementRecord& r, ResultsState& results) {
   const int16_t x0 = s.PanelOrigin.x;
   const int16_t y = s.PanelOrigin.y;
-  const auto secs = static_cast<uint8_t>(p.record.SampleCount / kSamplesPerScaleUnit);
-  p.results.TimeScaleSeconds = secs;
+  const auto secs = static_cast<uint8_t>(r.SampleCount / kSamplesPerScaleUnit);
+  results.TimeScaleSeconds = secs;
   if (secs == 0) return;
   const int16_t w = static_cast<int16_t>(kOverviewColumns / secs);
   int16_t x = x0;
@@ -144,9 +138,7 @@ void DrawTimeScale(Program& p) {
   DrawText(s, "Sec.&", 582, static_cast<int16_t>(y - 7));
 }
 
-void DrawPressureScale(Program& p) {
-  Screen& s = p.screen;
-  const MeasurementRecord& r = p.record;
+void DrawPressureScale(Screen& s, const MeasurementRecord& r) {
   const int16_t y = s.PanelOrigin.y;
   s.CurrentColour = 15;
   s.FillBox(kOverviewLeft, y, 440, 3);
@@ -215,20 +207,19 @@ void DrawPressureScale(Program& p) {
   pointer(255, OverviewX(BeatEntry(r.BeatTrough, r.DiastolicBeat), m) - 8);
 }
 
-void DrawBeatMarker(Program& p, uint16_t k) {
-  const int32_t m = OverviewSamples(p.record);
+void DrawBeatMarker(Screen& s, const MeasurementRecord& r, uint16_t k) {
+  const int32_t m = OverviewSamples(r);
   if (m <= 0) return;
-  const int32_t x = OverviewX(BeatEntry(p.record.BeatTrough, k), m);
+  const int32_t x = OverviewX(BeatEntry(r.BeatTrough, k), m);
   if (x > kOverviewRight) return;
-  const int16_t u = U(p);
-  XorLine(p.screen, 7, static_cast<int16_t>(x), static_cast<int16_t>(17 * u + 25), static_cast<int16_t>(x),
+  const int16_t u = s.RowUnit;
+  XorLine(s, 7, static_cast<int16_t>(x), static_cast<int16_t>(17 * u + 25), static_cast<int16_t>(x),
           static_cast<int16_t>(33 * u + 25));
 }
 
-void ShowBeatCuffPressure(Program& p, uint16_t k) {
-  Screen& s = p.screen;
-  const int16_t u = U(p);
-  const uint16_t pr = CuffPressureMmHg(p.record, BeatEntry(p.record.BeatTrough, k));
+void ShowBeatCuffPressure(Screen& s, const MeasurementRecord& r, uint16_t k) {
+  const int16_t u = s.RowUnit;
+  const uint16_t pr = CuffPressureMmHg(r, BeatEntry(r.BeatTrough, k));
   const auto y = static_cast<int16_t>(25 * u + 21);
   ClearArea(s, 583, y, 30, 18);
   DrawNumber3(s, pr, 586, static_cast<int16_t>(25 * u + 23));
@@ -244,12 +235,10 @@ uint16_t BeatWindowLabel(uint16_t windowSamples, uint16_t i) {
   return static_cast<uint16_t>(static_cast<uint32_t>(i) * windowSamples * 100u / (4u * kFramesPerSecond));
 }
 
-void PlotBeatWindow(Program& p, uint16_t k) {
-  Screen& s = p.screen;
-  const MeasurementRecord& r = p.record;
+void PlotBeatWindow(Screen& s, const MeasurementRecord& r, ResultsState& results, uint16_t k) {
   const int16_t x0 = s.PanelOrigin.x;
   const int16_t y0 = s.PanelOrigin.y;
-  const int16_t u = U(p);
+  const int16_t u = s.RowUnit;
 
   const int32_t start = BeatEntry(r.BeatStart, k);
   const int32_t d = static_cast<int32_t>(BeatEntry(r.BeatStart, static_cast<uint16_t>(k + 1))) - start;
@@ -259,7 +248,7 @@ void PlotBeatWindow(Program& p, uint16_t k) {
 
   const uint8_t peak = Pulse(r, BeatEntry(r.BeatPeak, k));
   const uint8_t trough = Pulse(r, BeatEntry(r.BeatTrough, k));
-  p.results.Scale = PlotScale{peak, static_cast<int16_t>(peak - trough), static_cast<int16_t>(8 * u)};
+  results.Scale = PlotScale{peak, static_cast<int16_t>(peak - trough), static_cast<int16_t>(8 * u)};
 
   if (n > 0) {
     s.CurrentColour = 11;
@@ -275,8 +264,8 @@ void PlotBeatWindow(Program& p, uint16_t k) {
         a -= n;
         e = 1;
       }
-      s.DrawLine(static_cast<int16_t>(x), ValueToY(p, Pulse(r, f + j)), static_cast<int16_t>(x + step + e),
-                 ValueToY(p, Pulse(r, f + j + 1)));
+      s.DrawLine(static_cast<int16_t>(x), ValueToY(s, results.Scale, Pulse(r, f + j)),
+                 static_cast<int16_t>(x + step + e), ValueToY(s, results.Scale, Pulse(r, f + j + 1)));
       x += step + e;
       if (x > kBeatPlotRight) break;
     }

@@ -3,7 +3,9 @@
 // its time and cuff-pressure scales, the markers pointing into it, and the enlarged beat view.
 #include <cstdint>
 
-#include "program/program.h"
+#include "core/measurement_record.h"
+#include "results/results_state.h"
+#include "screen/screen.h"
 
 namespace tvx {
 
@@ -15,15 +17,18 @@ uint16_t CuffPressureMmHg(const MeasurementRecord& r, uint16_t i);
 // 0 or less for a recording too short to show anything.
 int32_t OverviewSamples(const MeasurementRecord& r);
 
-// The row of sample value v under the current PlotScale, with the origin line at PanelOrigin y.
-int16_t ValueToY(const Program& p, int16_t v);
+// The row of sample value v under the scale, with the origin line at PanelOrigin y.
+int16_t ValueToY(const Screen& s, const PlotScale& scale, int16_t v);
 
-void PlotRecordingOverview(Program& p);
-void DrawTimeScale(Program& p);      // PanelOrigin: left end and y of the axis
-void DrawPressureScale(Program& p);  // PanelOrigin y: the bar
-void DrawBeatMarker(Program& p, uint16_t k);
-void ShowBeatCuffPressure(Program& p, uint16_t k);
-void PlotBeatWindow(Program& p, uint16_t k);  // PanelOrigin: left end of the curve, peak line
+// Those that take the results state set its Scale (the curves) or TimeScaleSeconds (the axis).
+void PlotRecordingOverview(Screen& s, const MeasurementRecord& r, ResultsState& results);
+// PanelOrigin: left end and y of the axis.
+void DrawTimeScale(Screen& s, const MeasurementRecord& r, ResultsState& results);
+void DrawPressureScale(Screen& s, const MeasurementRecord& r);  // PanelOrigin y: the bar
+void DrawBeatMarker(Screen& s, const MeasurementRecord& r, uint16_t k);
+void ShowBeatCuffPressure(Screen& s, const MeasurementRecord& r, uint16_t k);
+// PanelOrigin: left end of the curve, peak line.
+void PlotBeatWindow(Screen& s, const MeasurementRecord& r, ResultsState& results, uint16_t k);
 
 // The beat window's time labels: label i (0-4, 50 pixels apart, a quarter of the window each)
 // in hundredths of a second for a window of n samples.

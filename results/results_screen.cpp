@@ -90,7 +90,7 @@ void DrawBeatFrame(Program& p) {
 
 void PlotSelectedBeat(Program& p) {
   p.screen.PanelOrigin = Point{kBeatFrameX + 70, static_cast<int16_t>(BeatFrameY(p) + 8)};
-  PlotBeatWindow(p, p.results.SelectedBeat);
+  PlotBeatWindow(p.screen, p.record, p.results, p.results.SelectedBeat);
 }
 
 // Moves the beat view: the marker is removed before the move, so exactly one stays.
@@ -99,7 +99,7 @@ void StepBeat(Program& p, bool forward) {
   // Stepping needs a beat to step to (beat 0 is never selected by the arrows).
   if (k < 2) return;
   uint16_t& sel = p.results.SelectedBeat;
-  DrawBeatMarker(p, sel);
+  DrawBeatMarker(p.screen, p.record, sel);
   if (forward) {
     if (sel >= k - 1) sel = 0;
     ++sel;
@@ -107,8 +107,8 @@ void StepBeat(Program& p, bool forward) {
     if (sel <= 1 || sel >= k) sel = k;
     --sel;
   }
-  DrawBeatMarker(p, sel);
-  ShowBeatCuffPressure(p, sel);
+  DrawBeatMarker(p.screen, p.record, sel);
+  ShowBeatCuffPressure(p.screen, p.record, sel);
   DrawBeatGrid(p);
   PlotSelectedBeat(p);
 }
@@ -141,16 +141,16 @@ void ShowResults(Program& p) {
   const int16_t u = s.RowUnit;
   DrawValuesPanel(p);
 
-  PlotRecordingOverview(p);
+  PlotRecordingOverview(p.screen, p.record, p.results);
   s.PanelOrigin = Point{140, static_cast<int16_t>(19 * u + 25)};
-  DrawTimeScale(p);
+  DrawTimeScale(p.screen, p.record, p.results);
   s.PanelOrigin.y = static_cast<int16_t>(30 * u + 28);
-  DrawPressureScale(p);
+  DrawPressureScale(p.screen, p.record);
 
   DrawBeatFrame(p);
   p.results.SelectedBeat = static_cast<uint16_t>(p.record.BeatCount / 2);
-  DrawBeatMarker(p, p.results.SelectedBeat);
-  ShowBeatCuffPressure(p, p.results.SelectedBeat);
+  DrawBeatMarker(p.screen, p.record, p.results.SelectedBeat);
+  ShowBeatCuffPressure(p.screen, p.record, p.results.SelectedBeat);
   PlotSelectedBeat(p);
 }
 

@@ -90,7 +90,6 @@ class Screen {
   std::array<uint8_t, 32768> SaveUnderBuffer{};
   MenuGeometry Menu;
   int16_t TitleBoxWidth = 0;
-  uint16_t* menuLast = nullptr;  // the `last` field of the program's MenuInput, set by DrawMenu
   // The field cursor of the line editor: the x of the cell where the next character goes.
   int16_t FieldCursorX = 0;
 

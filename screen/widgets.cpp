@@ -65,18 +65,19 @@ void RestoreMessageBoxArea(Screen& s, uint16_t lines, uint16_t widthChars) {
   RestoreUnder(s, s.PanelOrigin.x, s.PanelOrigin.y, MessageBoxWidth(widthChars), MessageBoxHeight(lines));
 }
 
-void ShowMessage(Screen& s, Point origin, const TextBlock& block) {
+platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block, uint16_t lines,
+                          uint16_t widthChars) {
   s.PanelOrigin = origin;
-  SaveMessageBoxArea(s, block.lines, block.width);
-  ShowMessageBox(s, block, block.lines, block.width);
-  s.host().WaitKey();
-  RestoreMessageBoxArea(s, block.lines, block.width);
+  SaveMessageBoxArea(s, lines, widthChars);
+  ShowMessageBox(s, block, lines, widthChars);
+  const platform::Key key = s.host().WaitKey();
+  RestoreMessageBoxArea(s, lines, widthChars);
+  return key;
 }
 
-void DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
+uint16_t DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
   const uint16_t count = menu.count;
-  if (count == 0) return;  // every menu record of the program has items
-  if (s.menuLast != nullptr) *s.menuLast = static_cast<uint16_t>(count - 1);
+  if (count == 0) return 0;  // every menu record of the program has items
   const std::string_view first = MenuLabel(menu.labels, 0);
   const auto width = static_cast<int16_t>(TextWidth(first) + 8);
   const auto left = static_cast<int16_t>(centreX - width / 2);
@@ -90,6 +91,7 @@ void DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
     if (label.empty()) break;
     DrawText(s, label, static_cast<int16_t>(left + 4), static_cast<int16_t>(topY + kLinePitch * k));
   }
+  return static_cast<uint16_t>(count - 1);
 }
 
 void HighlightMenuItem(Screen& s, uint16_t item) {
@@ -104,6 +106,13 @@ void HighlightMenuItem(Screen& s, uint16_t item) {
 void HighlightMenuCell(Screen& s, uint16_t item, int16_t itemWidth) {
   s.Menu.itemWidth = itemWidth;
   HighlightMenuItem(s, item);
+}
+
+void MoveMenuHighlight(Screen& s, uint16_t& current, uint16_t pending) {
+  if (pending == current) return;
+  HighlightMenuItem(s, current);
+  current = pending;
+  HighlightMenuItem(s, current);
 }
 
 void DrawMenuInactive(Screen& s, int16_t centreX, int16_t topY, uint16_t itemCount) {
@@ -186,7 +195,8 @@ void PrintBytes(Screen& s, const uint8_t* bytes, size_t count) {
   printer.Initialise();
   for (size_t i = 0; i < count; ++i) printer.Output(bytes[i]);
   // The bytes are one whole job: the host delivers it now (a command printer's pipe closes).
-  printer.EndJob();
+  // Like the status, whether it arrived is not examined.
+  (void)printer.EndJob();
 }
 
 void Beep(Screen& s) { s.host().WriteChar(7); }

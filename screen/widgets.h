@@ -24,6 +24,8 @@ struct MenuBar {
   std::string_view labels;
 };
 
+// Where the program's messages and questions stand, over the middle of the main frame.
+inline constexpr Point kMessageOrigin{190, 100};
 inline constexpr Point ClockPos{550, 2};
 inline constexpr Point DatePos{460, 2};
 
@@ -41,11 +43,22 @@ void RestoreUnder(Screen& s, int16_t x, int16_t y, int16_t width, int16_t height
 void SaveMessageBoxArea(Screen& s, uint16_t lines, uint16_t widthChars);
 void ShowMessageBox(Screen& s, const TextBlock& block, uint16_t lines, uint16_t widthChars);
 void RestoreMessageBoxArea(Screen& s, uint16_t lines, uint16_t widthChars);
-// The usual message: set PanelOrigin, save, show, wait for any key, restore.
-void ShowMessage(Screen& s, Point origin, const TextBlock& block);
-void DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY);
+// The usual message: PanelOrigin set to `origin`, the screen saved under a box of `lines` lines
+// and `widthChars` columns, the box shown, a key waited for, the screen restored. Returns the key,
+// for the messages that ask a question.
+platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block, uint16_t lines,
+                          uint16_t widthChars);
+// The same, the box as large as the text record says.
+inline platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block) {
+  return ShowMessage(s, origin, block, block.lines, block.width);
+}
+// Returns the index of the last item, which the menu loop keeps its highlight within.
+uint16_t DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY);
 void HighlightMenuItem(Screen& s, uint16_t item);
 void HighlightMenuCell(Screen& s, uint16_t item, int16_t itemWidth);
+// The step of every menu loop after a key: the highlight moves from `current` to `pending` when
+// they differ, and `pending` becomes current.
+void MoveMenuHighlight(Screen& s, uint16_t& current, uint16_t pending);
 void DrawMenuInactive(Screen& s, int16_t centreX, int16_t topY, uint16_t itemCount);
 void DrawClock(Screen& s, Point pos);
 void DrawDate(Screen& s, Point pos);

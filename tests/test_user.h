@@ -1,5 +1,6 @@
 #pragma once
 // One user in a test's working folder, selected as the current user of a program.
+#include <stdexcept>
 #include <string>
 
 #include "formats/user_list.h"
@@ -15,8 +16,9 @@ inline void AddSelectedUser(Program& p, const std::string& name, const std::stri
   header.SetLastSelected(1);
   header.SetHead(CodeBucket(code), 1);
   header.SetRange(160, 50);
-  WriteHeader(list, header);
-  WriteEntry(list, 1, MakeNewUserEntry(name, code));
+  if (!WriteHeader(list, header) || !WriteEntry(list, 1, MakeNewUserEntry(name, code))) {
+    throw std::runtime_error("the test's user could not be written");
+  }
   list.Close();
   p.users.CurrentUserNumber = 1;
   p.StatusFlags = 0;

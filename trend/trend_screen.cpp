@@ -12,7 +12,6 @@
 namespace tvx {
 namespace {
 
-constexpr Point kMessageOrigin{190, 100};
 constexpr TextBlock kNoUserBox{44, 3,
                                "Devi prima selezionare o inserire&il nome di un utente.&Premete un tasto&"};
 constexpr TextBlock kNoTrendDataBox{
@@ -30,15 +29,15 @@ struct Frame {
   int16_t x, y, w, h, yb;
 };
 
-Frame TrendFrame(const Program& p) {
-  const Rect16 r = p.screen.Layout.TrendFrameRect;
+Frame TrendFrame(const Screen& s) {
+  const Rect16 r = s.Layout.TrendFrameRect;
   return Frame{r.x, r.y, r.width, r.height, static_cast<int16_t>(r.y + r.height - 16)};
 }
 
 int16_t I16(int v) { return static_cast<int16_t>(v); }
 
 void SetGraphOrigin(Program& p) {
-  const Frame f = TrendFrame(p);
+  const Frame f = TrendFrame(p.screen);
   p.screen.PanelOrigin = Point{I16(f.x + 2), I16(f.y + 9)};
 }
 
@@ -94,7 +93,7 @@ void PlotSeries(Program& p, uint16_t TrendEntry::*value) {
 
 void HighlightEntryFields(Program& p) {
   Screen& s = p.screen;
-  const Frame f = TrendFrame(p);
+  const Frame f = TrendFrame(p.screen);
   s.CurrentColour = 7;
   s.WriteMode = kXor;
   for (int k = 0; k < 4; ++k) s.FillBox(I16(f.x + 32 + 72 * k), I16(f.y + 1), 39, 14);
@@ -160,9 +159,8 @@ void DrawTimeStamp(Program& p, int16_t sx, int16_t sy) {
   two(t.minute, 104);
 }
 
-void DrawTrendFrame(Program& p) {
-  Screen& s = p.screen;
-  const Frame f = TrendFrame(p);
+void DrawTrendFrame(Screen& s) {
+  const Frame f = TrendFrame(s);
   DrawPanel(s, f.x, f.y, f.w, f.h);
   for (int i = 0; i < 4; ++i) DrawPanel(s, I16(f.x + 72 * i), f.y, 72, 16);
   DrawPanel(s, I16(f.x + 288), f.y, 106, 16);
@@ -181,8 +179,7 @@ void DrawTrendFrame(Program& p) {
   }
 }
 
-void DrawTrendScales(Program& p) {
-  Screen& s = p.screen;
+void DrawTrendScales(Screen& s, const TrendState& trend) {
   const Point origin = s.PanelOrigin;
   InvertDesignBox(s, 46, 10, 9, 105);
   // The tick marks in the colour the box leaves (7), replacing.
@@ -199,21 +196,21 @@ void DrawTrendScales(Program& p) {
   const int16_t firstY = I16(origin.y + (5 * s.RowUnit) / 4);
   const Point mm = DesignPoint(s, 66, 5);
   DrawText(s, "mmHG&", mm.x, mm.y);
-  const uint16_t step = p.trend.PressureTop / 10;
+  const uint16_t step = trend.PressureTop / 10;
   for (int k = 1; k <= 10; ++k) {
-    DrawNumber3(s, static_cast<uint16_t>(p.trend.PressureTop - k * step), I16(origin.x + 66),
+    DrawNumber3(s, static_cast<uint16_t>(trend.PressureTop - k * step), I16(origin.x + 66),
                 I16(firstY + k * ls));
   }
   const Point bpm = DesignPoint(s, 0, 5);
   DrawText(s, "BPM&", bpm.x, bpm.y);
   for (int k = 1; k <= 10; ++k) {
-    DrawNumber3(s, static_cast<uint16_t>(p.trend.PulseBase + 100 - 10 * k), origin.x, I16(firstY + k * ls));
+    DrawNumber3(s, static_cast<uint16_t>(trend.PulseBase + 100 - 10 * k), origin.x, I16(firstY + k * ls));
   }
 }
 
 void PlotTrendPage(Program& p) {
   Screen& s = p.screen;
-  const Frame f = TrendFrame(p);
+  const Frame f = TrendFrame(p.screen);
   s.CurrentColour = 15;
   PlotSeries(p, &TrendEntry::Systolic);
   PlotSeries(p, &TrendEntry::Diastolic);
@@ -235,7 +232,7 @@ void PlotTrendPage(Program& p) {
 
 void ShowTrendEntry(Program& p, uint8_t i) {
   Screen& s = p.screen;
-  const Frame f = TrendFrame(p);
+  const Frame f = TrendFrame(p.screen);
   TakeEntry(p, i);
   for (int k = 0; k < 4; ++k) ClearArea(s, I16(f.x + 32 + 72 * k), I16(f.y + 1), 39, 14);
   ClearArea(s, I16(f.x + 395), I16(f.y + 1), 134, 14);
@@ -246,27 +243,26 @@ void ShowTrendEntry(Program& p, uint8_t i) {
 }
 
 void ShowWindowDates(Program& p) {
-  const Frame f = TrendFrame(p);
+  const Frame f = TrendFrame(p.screen);
   TakeEntry(p, 0);
   DrawTimeStamp(p, I16(f.x + 8), I16(f.yb + 1));
   TakeEntry(p, HighestIndex(p));
   DrawTimeStamp(p, I16(f.x + 402), I16(f.yb + 1));
 }
 
-void DrawTrendCursor(Program& p) {
-  Screen& s = p.screen;
-  const Frame f = TrendFrame(p);
-  const int16_t x = I16(f.x + 107 + 5 * p.trend.TrendCursor);
+void DrawTrendCursor(Screen& s, const TrendState& trend) {
+  const Frame f = TrendFrame(s);
+  const int16_t x = I16(f.x + 107 + 5 * trend.TrendCursor);
   s.CurrentColour = 7;
   s.WriteMode = kXor;
   s.DrawLine(x, I16(f.y + 21), x, I16(f.y + 21 + 27 * s.RowUnit));
   s.WriteMode = kReplace;
 }
 
-void ClearTrendPlot(Program& p) {
-  const Frame f = TrendFrame(p);
-  ClearArea(p.screen, I16(f.x + 101), I16(f.y + 16), I16(f.w - 103), I16(f.h - 32));
-  p.screen.CurrentColour = 15;
+void ClearTrendPlot(Screen& s) {
+  const Frame f = TrendFrame(s);
+  ClearArea(s, I16(f.x + 101), I16(f.y + 16), I16(f.w - 103), I16(f.h - 32));
+  s.CurrentColour = 15;
 }
 
 void TrendCursorLeft(Program& p) {
@@ -275,9 +271,9 @@ void TrendCursorLeft(Program& p) {
     PreviousTrendWindow(p);
     return;
   }
-  DrawTrendCursor(p);
+  DrawTrendCursor(p.screen, p.trend);
   --p.trend.TrendCursor;
-  DrawTrendCursor(p);
+  DrawTrendCursor(p.screen, p.trend);
   ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
 }
 
@@ -287,9 +283,9 @@ void TrendCursorRight(Program& p) {
     NextTrendWindow(p);
     return;
   }
-  DrawTrendCursor(p);
+  DrawTrendCursor(p.screen, p.trend);
   ++p.trend.TrendCursor;
-  DrawTrendCursor(p);
+  DrawTrendCursor(p.screen, p.trend);
   ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
 }
 
@@ -298,7 +294,7 @@ void PreviousTrendWindow(Program& p) {
   if (r.currentWindow == 0) return;
   const uint8_t window = static_cast<uint8_t>(r.currentWindow - 1);
   if (!ReadPage(p, window, 83)) return;
-  ClearTrendPlot(p);
+  ClearTrendPlot(p.screen);
   r.currentWindow = window;
   r.highestCursorIndex = 83;
   SetGraphOrigin(p);
@@ -306,7 +302,7 @@ void PreviousTrendWindow(Program& p) {
   p.trend.TrendCursor = HighestIndex(p);
   ShowWindowDates(p);
   ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
-  DrawTrendCursor(p);
+  DrawTrendCursor(p.screen, p.trend);
 }
 
 void NextTrendWindow(Program& p) {
@@ -315,7 +311,7 @@ void NextTrendWindow(Program& p) {
   const uint8_t window = static_cast<uint8_t>(r.currentWindow + 1);
   const int16_t highest = window == r.lastWindow ? r.newestIndex : int16_t{83};
   if (!ReadPage(p, window, highest)) return;
-  ClearTrendPlot(p);
+  ClearTrendPlot(p.screen);
   r.currentWindow = window;
   r.highestCursorIndex = static_cast<uint8_t>(highest < 0 ? 0 : highest);
   SetGraphOrigin(p);
@@ -323,7 +319,7 @@ void NextTrendWindow(Program& p) {
   p.trend.TrendCursor = 0;
   ShowWindowDates(p);
   ShowTrendEntry(p, 0);
-  DrawTrendCursor(p);
+  DrawTrendCursor(p.screen, p.trend);
 }
 
 void RecallMeasurement(Program& p) {
@@ -381,27 +377,27 @@ void RunTrend(Program& p) {
     }
     p.trend.PressureTop = PressureTopFor(p.users.trend.header.highestSystolic);
     p.trend.PulseBase = PulseBaseFor(p.users.trend.header.lowestPulseRate);
-    DrawTrendFrame(p);
+    DrawTrendFrame(p.screen);
     SetGraphOrigin(p);
-    DrawTrendScales(p);
+    DrawTrendScales(p.screen, p.trend);
     PlotTrendPage(p);
   }
   p.trend.TrendCursor = HighestIndex(p);
   ShowWindowDates(p);
   ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
-  DrawTrendCursor(p);
+  DrawTrendCursor(p.screen, p.trend);
 
-  DrawMenu(s, kTrendMenu, kMenuCentre, kMenuTop);
+  p.menu.last = DrawMenu(s, kTrendMenu, kMenuCentre, kMenuTop);
   p.menu.current = p.menu.pending = 0;
   HighlightMenuItem(s, 0);
   for (;;) {
     const uint8_t code = WaitMenuKey(p);
     const uint8_t scan = p.menu.scanCode;
-    if (scan == 0x19 && code == 0x10) PrintScreen(p);
-    if (scan == 0x49) PreviousTrendWindow(p);
-    if (scan == 0x51) NextTrendWindow(p);
-    if (scan == 0x3B) ShowHelp(p);
-    if (scan == 0x13) {
+    if (scan == platform::scan::kP && code == platform::kCtrlPCode) PrintScreen(p);
+    if (scan == platform::scan::kPgUp) PreviousTrendWindow(p);
+    if (scan == platform::scan::kPgDn) NextTrendWindow(p);
+    if (scan == platform::scan::kF1) ShowHelp(p);
+    if (scan == platform::scan::kR) {
       p.menu.current = p.menu.pending = 0;
       p.menu.enter = true;
     }
@@ -419,11 +415,7 @@ void RunTrend(Program& p) {
       }
       if (p.menu.escape) break;
     }
-    if (p.menu.pending != p.menu.current) {
-      HighlightMenuItem(s, p.menu.current);
-      p.menu.current = p.menu.pending;
-      HighlightMenuItem(s, p.menu.current);
-    }
+    MoveMenuHighlight(s, p.menu.current, p.menu.pending);
   }
   LeaveTrendScreen(p);
   p.record.MeasuredAt = p.trend.SavedTimeStamp;

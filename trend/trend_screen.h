@@ -9,14 +9,14 @@ void RunTrend(Program& p);
 void RecallMeasurement(Program& p);
 
 // The parts of the screen, for the paging and for tests.
-void DrawTrendFrame(Program& p);
-void DrawTrendScales(Program& p);
+void DrawTrendFrame(Screen& s);
+void DrawTrendScales(Screen& s, const TrendState& trend);
 void PlotTrendPage(Program& p);
 void ShowTrendEntry(Program& p, uint8_t i);
 void ShowWindowDates(Program& p);
 void DrawTimeStamp(Program& p, int16_t sx, int16_t sy);
-void DrawTrendCursor(Program& p);
-void ClearTrendPlot(Program& p);
+void DrawTrendCursor(Screen& s, const TrendState& trend);
+void ClearTrendPlot(Screen& s);
 void TrendCursorLeft(Program& p);
 void TrendCursorRight(Program& p);
 void PreviousTrendWindow(Program& p);

@@ -116,7 +116,7 @@ bool EnsureClinicalTable(Program& p, platform::File& table) {
     if (!IsCutTemplateCopy(p, table)) {
       table.Close();
       p.users.StorageFlags |= storage::TableDamaged;
-      ShowBoxAndWait(p, kMessageOrigin, kDamagedTableBox, 3, 36);
+      ShowMessage(p.screen, kMessageOrigin, kDamagedTableBox, 3, 36);
       return false;
     }
     table.Close();
@@ -130,7 +130,7 @@ bool EnsureClinicalTable(Program& p, platform::File& table) {
   const TemplateRead got = ReadTemplate(p, bytes);
   if (got != TemplateRead::Ok) {
     p.users.StorageFlags |= storage::TemplateMissing;
-    if (got == TemplateRead::Damaged) ShowBoxAndWait(p, kMessageOrigin, kDamagedTemplateBox, 3, 36);
+    if (got == TemplateRead::Damaged) ShowMessage(p.screen, kMessageOrigin, kDamagedTemplateBox, 3, 36);
     return false;
   }
   p.screen.PanelOrigin = kCreateOrigin;
@@ -177,7 +177,7 @@ bool StoreTable(Program& p, const std::string& path, const ClinicalBytes& edited
   platform::FileSystem& fs = p.host.files();
   platform::FileLock lock = fs.Lock(path, platform::FileSystem::LockMode::Exclusive);
   if (lock.busy()) {
-    ShowBoxAndWait(p, kMessageOrigin, user_texts::kBusyBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin, user_texts::kBusyBox, 3, 29);
     lock = fs.Lock(path, platform::FileSystem::LockMode::Exclusive);
   }
   if (!lock.busy()) {
@@ -354,7 +354,7 @@ void EditClinicalTable(Program& p) {
     table.Close();
     if (!read) {
       p.users.StorageFlags |= storage::TableDamaged;
-      ShowBoxAndWait(p, kMessageOrigin, kDamagedTableBox, 3, 36);
+      ShowMessage(p.screen, kMessageOrigin, kDamagedTableBox, 3, 36);
       return;
     }
   }
@@ -374,7 +374,7 @@ void EditClinicalTable(Program& p) {
 
 void RunRegistra(Program& p) {
   if (p.StatusFlags & status::NoUserSelected) {
-    ShowBoxAndWait(p, kMessageOrigin, user_texts::kNoUserBox, 3, 44);
+    ShowMessage(p.screen, kMessageOrigin, user_texts::kNoUserBox, 3, 44);
     return;
   }
   DrawMenuInactive(p.screen, kMenuCentreX, kHelpMenuTop, kHelpMenu.count);
@@ -385,10 +385,10 @@ void RunRegistra(Program& p) {
     return;
   }
   if (p.StatusFlags & status::DiskUnusable) {
-    ShowBoxAndWait(p, kMessageOrigin,
-                   (p.StatusFlags & status::WriteProtected) ? user_texts::kWriteProtectedBox
-                                                            : user_texts::kDriveErrorBox,
-                   3, 29);
+    ShowMessage(p.screen, kMessageOrigin,
+                (p.StatusFlags & status::WriteProtected) ? user_texts::kWriteProtectedBox
+                                                         : user_texts::kDriveErrorBox,
+                3, 29);
   }
 }
 

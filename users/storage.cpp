@@ -34,9 +34,10 @@ void ShowStatusLine(Program& p, std::string_view text) {
   DrawText(s, text, s.PanelOrigin.x, y);
 }
 
-bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
+void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   current.Close();
-  if (deleteFile) p.host.files().Delete(p.CurrentPath);
+  // A file that cannot even be taken away stays; the failure is reported all the same.
+  if (deleteFile) (void)p.host.files().Delete(p.CurrentPath);
   Screen& s = p.screen;
   s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y - 14);
   ShowStatusLine(p, kDiskFailure);
@@ -44,7 +45,6 @@ bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   ShowStatusLine(p, kPressKeyToGoOn);
   p.host.WaitKey();
   ClearArea(s, s.PanelOrigin.x, static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset - 14), 408, 28);
-  return false;
 }
 
 bool NextMeasurementName(Program& p) {
@@ -70,7 +70,7 @@ bool NextMeasurementName(Program& p) {
 bool WriteMeasurementFile(Program& p) {
   if (p.users.StorageFlags & storage::MeasurementLimitReached) {
     p.users.StorageFlags &= static_cast<uint8_t>(~storage::MeasurementLimitReached);
-    ShowBoxAndWait(p, kMessageOrigin, kUsageLimitBox, 4, 39);
+    ShowMessage(p.screen, kMessageOrigin, kUsageLimitBox, 4, 39);
     p.screen.PanelOrigin = kStatusOrigin;
     return false;
   }
@@ -83,7 +83,8 @@ bool WriteMeasurementFile(Program& p) {
   if (!fs.ReplaceWhole(p.CurrentPath, bytes)) {
     platform::File none;
     // Only a file this save made is taken away again.
-    return ReportWriteFailure(p, none, !existed);
+    ReportWriteFailure(p, none, !existed);
+    return false;
   }
   ShowStatusLine(p, kSaved);
   return true;
@@ -91,12 +92,12 @@ bool WriteMeasurementFile(Program& p) {
 
 void RunSave(Program& p) {
   if (p.StatusFlags & status::NoUserSelected) {
-    ShowBoxAndWait(p, kMessageOrigin, kNoUserBox, 3, 44);
+    ShowMessage(p.screen, kMessageOrigin, kNoUserBox, 3, 44);
     return;
   }
   if (!(p.StatusFlags & status::MeasurementUnsaved)) {
-    ShowBoxAndWait(p, kMessageOrigin,
-                   (p.StatusFlags & status::MeasurementValid) ? kAlreadySavedBox : kNothingToSaveBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin,
+                (p.StatusFlags & status::MeasurementValid) ? kAlreadySavedBox : kNothingToSaveBox, 3, 29);
     return;
   }
   ClearWorkArea(p);
@@ -114,8 +115,8 @@ void RunSave(Program& p) {
     if (p.StatusFlags & status::DiskUnusable) CheckDrive(p);
   }
   if (p.StatusFlags & status::DiskUnusable) {
-    ShowBoxAndWait(p, kMessageOrigin,
-                   (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin,
+                (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox, 3, 29);
     ClearWorkArea(p);
     return;
   }
@@ -149,14 +150,16 @@ void RunSave(Program& p) {
       } else if (!existed) {
         // The measurement stays unsaved and its number free: the file written for it goes too,
         // so that what the disk holds is what the index lists.
-        p.host.files().Delete(measurementPath);
+        // Should the disk refuse even that, the file stays, unlisted: the next save with this
+        // number replaces it whole.
+        (void)p.host.files().Delete(measurementPath);
       }
     }
   }
   // The clinical table shows a measurement only once its file and its entry are on the disk;
   // a save that failed posts nothing, so a repeated one posts once.
   if (saved && !PostResultsToTable(p)) {
-    ShowBoxAndWait(p, kMessageOrigin, kTableNotUpdatedBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin, kTableNotUpdatedBox, 3, 29);
     p.screen.PanelOrigin = kStatusOrigin;
   }
   p.host.Delay(platform::timing::kSavePause);

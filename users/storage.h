@@ -26,9 +26,9 @@ void RunSave(Program& p);
 // readable user entry, or an index that is there but cannot be opened).
 bool NextMeasurementName(Program& p);
 // Writes the current record as the file named in CurrentPath. False on failure (reported).
-bool WriteMeasurementFile(Program& p);
+[[nodiscard]] bool WriteMeasurementFile(Program& p);
 // Adds the current measurement to the trend index. False on failure (reported).
-bool AppendTrendEntry(Program& p);
+[[nodiscard]] bool AppendTrendEntry(Program& p);
 
 // What opening the trend index found.
 enum class TrendIndexOpen : uint8_t {
@@ -54,18 +54,18 @@ platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result = nullp
 // OpenTrendIndex, then makes the last window current and reads it (when it holds entries).
 platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result = nullptr);
 // Reads window `window` up to entry `highest` (0 to 83) into p.users.trend.window.
-bool ReadTrendWindow(Program& p, platform::File& index, uint8_t window, int16_t highest);
+[[nodiscard]] bool ReadTrendWindow(Program& p, platform::File& index, uint8_t window, int16_t highest);
 
 // Loads the measurement file of a trend entry into `into` and gives it the entry's time stamp.
 // False when the drive is not ready (DriveNotReady set) or the file is missing or unreadable
 // (a beep; `into` is left as it was). The results of the entry are the caller's to show.
-bool LoadMeasurement(Program& p, const TrendEntry& entry, MeasurementRecord& into);
+[[nodiscard]] bool LoadMeasurement(Program& p, const TrendEntry& entry, MeasurementRecord& into);
 
 // Clears the 408 x 14 strip 100 pixels below PanelOrigin and writes the text there.
 void ShowStatusLine(Program& p, std::string_view text);
 // Closes `current`, deletes the file named in CurrentPath (unless `deleteFile` is false: an
 // existing trend index is never removed for a failed append), shows the disk error lines, waits
-// for a key and clears them. Returns false, the failure.
-bool ReportWriteFailure(Program& p, platform::File& current, bool deleteFile = true);
+// for a key and clears them.
+void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile = true);
 
 }  // namespace tvx

@@ -24,18 +24,30 @@ void MarkEmpty(Program& p) {
   p.users.trend.highestCursorIndex = 0;
 }
 
-// Loads the header of an open index and the position of its newest entry.
-void LoadHeader(Program& p, platform::File& index) {
-  ReadTrendIndexHeader(index, p.users.trend.header);
+// Loads the header of an open index and the position of its newest entry. False when the header
+// cannot be read: its zeros are no count, and numbering from them would start again at 1, over
+// the patient's first measurement.
+bool LoadHeader(Program& p, platform::File& index) {
+  const bool read = ReadTrendIndexHeader(index, p.users.trend.header);
   const uint16_t count = p.users.trend.header.count;
   if (count == 0) {
     MarkEmpty(p);
-    return;
+    return read;
   }
   p.StatusFlags &= static_cast<uint8_t>(~status::NoTrendData);
   const TrendPosition where = PositionOfNewest(count);
   p.users.trend.lastWindow = where.lastWindow;
   p.users.trend.newestIndex = where.newestIndex;
+  return read;
+}
+
+// An index that opened but whose header could not be read: there, but unavailable.
+platform::File Unreadable(Program& p, platform::File& index, TrendIndexOpen* result) {
+  index.Close();
+  MarkEmpty(p);
+  p.users.trend.header = TrendIndexHeader{};
+  Set(result, TrendIndexOpen::Unavailable);
+  return {};
 }
 
 // Steps 1 to 3 shared by both openings: the name, the drive (probed twice), the directories.
@@ -89,7 +101,7 @@ platform::File OpenTrendIndex(Program& p, TrendIndexOpen* result) {
     Set(result, TrendIndexOpen::Missing);
     return index;
   }
-  LoadHeader(p, index);
+  if (!LoadHeader(p, index)) return Unreadable(p, index, result);
   Set(result, TrendIndexOpen::Opened);
   return index;
 }
@@ -99,7 +111,7 @@ platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result) {
   platform::FileSystem& fs = p.host.files();
   platform::File index = fs.Open(p.CurrentPath, true);
   if (index.ok() && index.Size() >= static_cast<int64_t>(kNewTrendIndexSize)) {
-    LoadHeader(p, index);
+    if (!LoadHeader(p, index)) return Unreadable(p, index, result);
     Set(result, TrendIndexOpen::Opened);
     return index;
   }
@@ -135,7 +147,8 @@ platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result) {
     TrendReaderState& t = p.users.trend;
     t.currentWindow = t.lastWindow;
     t.highestCursorIndex = static_cast<uint8_t>(t.newestIndex);
-    ReadTrendWindow(p, index, t.lastWindow, t.newestIndex);
+    // What cannot be read shows as empty slots; the window is only shown, never written back.
+    (void)ReadTrendWindow(p, index, t.lastWindow, t.newestIndex);
   }
   return index;
 }
@@ -156,12 +169,15 @@ bool AppendTrendEntry(Program& p) {
       return false;
     }
     // An index that holds earlier measurements is never deleted for a failed append.
-    return ReportWriteFailure(p, index, false);
+    ReportWriteFailure(p, index, false);
+    return false;
   };
   // The drive failed between the two openings of this save, or the index cannot be opened.
   if (opened != TrendIndexOpen::Opened) return fail();
+  // The new header is made from the one on the disk: one read short would count the new entry as
+  // the first and put it over entry 1.
   TrendIndexHeader header;
-  ReadTrendIndexHeader(index, header);
+  if (!ReadTrendIndexHeader(index, header)) return fail();
   const uint16_t oldCount = header.count;
   // The entry names the file this save wrote; an index that has moved on since the number was
   // taken (possible only without a lock) gets no entry that would name another file.
@@ -181,8 +197,11 @@ bool AppendTrendEntry(Program& p) {
   // The entry goes out and is flushed before the header that counts it: a stop in between
   // leaves bytes past the count, which are no entry, and never a count that names a missing
   // entry. What ends up on disk is the same as writing the header first.
+  // These bytes are written back should the new header fail: read short, they would put zeros
+  // over the count of every entry.
   std::array<uint8_t, kTrendRecordSize> oldHeaderBytes{};
-  if (index.Seek(0)) index.Read(oldHeaderBytes.data(), kTrendRecordSize);
+  const int32_t oldHeaderRead = index.Seek(0) ? index.Read(oldHeaderBytes.data(), kTrendRecordSize) : -1;
+  if (oldHeaderRead < static_cast<int32_t>(kNewTrendIndexSize)) return fail();
   std::array<uint8_t, kTrendRecordSize> headerBytes{};
   header.Encode(headerBytes);
   constexpr auto kRecord = static_cast<int32_t>(kTrendRecordSize);
@@ -195,7 +214,8 @@ bool AppendTrendEntry(Program& p) {
     // reported as failed is not counted. (Should even that fail, the caller finds the entry
     // counted and keeps the save.)
     if (headerWritten && index.Seek(0) && index.Write(oldHeaderBytes.data(), kTrendRecordSize) == kRecord) {
-      index.Sync();
+      // The save is reported as failed whatever this flush does; there is nothing left to try.
+      (void)index.Sync();
     }
     return fail();
   }

@@ -6,18 +6,6 @@
 
 namespace tvx {
 
-// PanelOrigin at `origin`, the screen saved under a box of `lines` lines and `width` columns,
-// the box shown, any key waited for, the screen restored.
-inline void ShowBoxAndWait(Program& p, Point origin, const TextBlock& block, uint16_t lines, uint16_t width) {
-  p.screen.PanelOrigin = origin;
-  SaveMessageBoxArea(p.screen, lines, width);
-  ShowMessageBox(p.screen, block, lines, width);
-  p.host.WaitKey();
-  RestoreMessageBoxArea(p.screen, lines, width);
-}
-
-inline constexpr Point kMessageOrigin{190, 100};
-
 // The work area of the main screen that the save clears: the inside of MainFrameRect less 50
 // pixels on the left, 10 at the top, 10 on the right and 2 at the bottom.
 inline void ClearWorkArea(Program& p) {
@@ -48,11 +36,11 @@ inline bool ReportRefusedFile(Program& p) {
   p.users.StorageFlags &=
       static_cast<uint8_t>(~(storage::FileRefused | storage::FileReadOnly | storage::FileBusy));
   if (flags & storage::FileBusy) {
-    ShowBoxAndWait(p, kMessageOrigin, user_texts::kBusyBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin, user_texts::kBusyBox, 3, 29);
   } else if (flags & storage::FileRefused) {
-    ShowBoxAndWait(
-        p, kMessageOrigin,
-        (flags & storage::FileReadOnly) ? user_texts::kWriteProtectedBox : user_texts::kDriveErrorBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin,
+                (flags & storage::FileReadOnly) ? user_texts::kWriteProtectedBox : user_texts::kDriveErrorBox,
+                3, 29);
   } else {
     return false;
   }

@@ -10,6 +10,13 @@ namespace {
 
 using namespace user_texts;
 
+// A stored range is taken when it lies within the extremes the Range panel offers, in tens.
+constexpr uint16_t kLowestUpper = 120;
+constexpr uint16_t kHighestUpper = 270;
+constexpr uint16_t kLowestLower = 20;
+constexpr uint16_t kHighestLower = 80;
+constexpr uint16_t kRangeStep = 10;
+
 platform::File OpenList(Program& p) {
   return OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
 }
@@ -19,7 +26,7 @@ std::optional<std::string> AskName(Program& p) {
   return AskCode(p, kNameDialog, Point{150, 70}, static_cast<uint8_t>(kNameLength));
 }
 
-void ReportListNotWritten(Program& p) { ShowBoxAndWait(p, kMessageOrigin, kListNotWrittenBox, 2, 33); }
+void ReportListNotWritten(Program& p) { ShowMessage(p.screen, kMessageOrigin, kListNotWrittenBox, 2, 33); }
 
 // The list could not even be opened: a write-protected or unreadable file, or one that could not
 // be made.
@@ -37,7 +44,7 @@ bool ListChange::Begin(Program& p) {
   platform::FileSystem& fs = p.host.files();
   lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
   if (lock.busy()) {
-    ShowBoxAndWait(p, kMessageOrigin, kBusyBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin, kBusyBox, 3, 29);
     return false;
   }
   file = OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);
@@ -46,7 +53,14 @@ bool ListChange::Begin(Program& p) {
     ReportRefusedOrBusyList(p);
     return false;
   }
-  ReadHeader(file, header);
+  // Every change is made from this header: one that cannot be read whole must not be written
+  // back, or the count and the chain heads of the list would become zeros.
+  if (!ReadHeader(file, header)) {
+    file.Close();
+    lock.Release();
+    ReportListNotWritten(p);
+    return false;
+  }
   return true;
 }
 
@@ -54,8 +68,7 @@ uint16_t LocateUser(platform::File& list, const UserListHeader& header, uint16_t
   const uint16_t count = header.Count();
   if (n != 0 && n <= count) {
     UserEntry entry;
-    ReadEntry(list, n, entry);
-    if (CodesMatch(code, entry.Code())) return n;
+    if (ReadEntry(list, n, entry) && CodesMatch(code, entry.Code())) return n;
   }
   uint16_t head = header.Head(CodeBucket(code));
   if (head > count) head = 0;
@@ -71,7 +84,9 @@ void StoreLastSelected(Program& p, uint16_t n) {
 void OpenUserList(Program& p) {
   platform::File list = OpenList(p);
   UserListHeader h;
-  ReadHeader(list, h);
+  // A header that cannot be read counts no users and names none; nothing is written from it, as
+  // every change reads the header again under the list's lock.
+  (void)ReadHeader(list, h);
   p.users.UserCount = h.Count();
   // A most recent user beyond the count can only come from a damaged list: none is current.
   p.users.CurrentUserNumber = h.LastSelected() <= p.users.UserCount ? h.LastSelected() : 0;
@@ -92,15 +107,17 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
       return {FindOrAddOutcome::Cancelled, 0};
     }
     UserListHeader header;
-    ReadHeader(list, header);
+    // Only a look-up: an unreadable header finds nobody, and adding reads it again under the lock.
+    (void)ReadHeader(list, header);
     count = header.Count();
     p.users.UserCount = count;
     uint16_t head = header.Head(CodeBucket(code));
     if (head > count) head = 0;  // a head past the count is a damaged, empty bucket
     const ChainWalk walk = FollowChain(list, head, count, code);
     if (walk.found != 0) {
+      // The walk has just read the entry; this read only names the user's files.
       UserEntry entry = walk.foundEntry;
-      ReadUserEntry(p, list, walk.found, entry);
+      if (!ReadUserEntry(p, list, walk.found, entry)) entry = walk.foundEntry;
       list.Close();
       SelectUser(p, walk.found, entry);
       return {FindOrAddOutcome::Selected, walk.found};
@@ -124,10 +141,17 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
   uint16_t head = c.header.Head(bucket);
   if (head > count) head = 0;
   const ChainWalk walk = FollowChain(c.file, head, count, code);
+  if (walk.readFailed) {
+    // A chain that cannot be read cannot take a new link without losing what it could not read.
+    c.file.Close();
+    c.lock.Release();
+    ReportListNotWritten(p);
+    return {FindOrAddOutcome::Cancelled, 0};
+  }
   if (walk.found != 0) {
     // Added by another workstation while the name was typed: that user is the one.
     UserEntry entry = walk.foundEntry;
-    ReadUserEntry(p, c.file, walk.found, entry);
+    if (!ReadUserEntry(p, c.file, walk.found, entry)) entry = walk.foundEntry;
     c.file.Close();
     c.lock.Release();
     SelectUser(p, walk.found, entry);
@@ -171,8 +195,8 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
 void TakeUserRange(Program& p, const UserEntry& entry) {
   const uint16_t upper = entry.RangeUpper();
   const uint16_t lower = entry.RangeLower();
-  const bool offered =
-      upper >= 120 && upper <= 270 && lower >= 20 && lower <= 80 && upper % 10 == 0 && lower % 10 == 0;
+  const bool offered = upper >= kLowestUpper && upper <= kHighestUpper && lower >= kLowestLower &&
+                       lower <= kHighestLower && upper % kRangeStep == 0 && lower % kRangeStep == 0;
   p.measure.RangeUpper = offered ? upper : kNewUserRangeUpper;
   p.measure.RangeLower = offered ? lower : kNewUserRangeLower;
 }
@@ -190,14 +214,15 @@ void SelectUser(Program& p, uint16_t n, UserEntry& entry) {
         n = now;
         // Only the directory is the dialog's: the rest of the record is taken as the list holds
         // it now (a link another workstation set while the dialog waited stays).
+        // A record that cannot be read is not written back: zeros would replace the patient.
         UserEntry stored;
-        ReadEntry(c.file, n, stored);
+        bool ok = ReadEntry(c.file, n, stored);
         std::copy_n(entry.bytes.begin() + user_layout::kDirectorySecond, user_layout::kDirectorySecondSize,
                     stored.bytes.begin() + user_layout::kDirectorySecond);
         std::copy_n(entry.bytes.begin() + user_layout::kDirectoryFirst, user_layout::kDirectoryFirstSize,
                     stored.bytes.begin() + user_layout::kDirectoryFirst);
-        const bool ok = WriteDurably(c.file, WriteEntry(c.file, n, stored)) &&
-                        WriteDurably(c.file, WriteHeaderWords(c.file, n, c.header.RawCount()));
+        ok = ok && WriteDurably(c.file, WriteEntry(c.file, n, stored)) &&
+             WriteDurably(c.file, WriteHeaderWords(c.file, n, c.header.RawCount()));
         if (!ok) ReportListNotWritten(p);
       }
     }
@@ -221,7 +246,11 @@ void SaveUserRange(Program& p) {
     p.users.CurrentUserNumber = n;
   }
   RecordBytes record;
-  ReadRecord(c.file, n, record);
+  if (!ReadRecord(c.file, n, record)) {
+    // Written back, a record that could not be read would be zeros with a range.
+    ReportListNotWritten(p);
+    return;
+  }
   PutWord(record, user_layout::kRangeUpper, p.measure.RangeUpper);
   PutWord(record, user_layout::kRangeLower, p.measure.RangeLower);
   if (!WriteDurably(c.file, WriteRecord(c.file, n, record))) ReportListNotWritten(p);
@@ -236,7 +265,9 @@ bool BuildUserPath(Program& p) {
     ok = list.ok() && n != 0 && ReadUserEntry(p, list, n, entry);
     const std::string& code = p.users.SelectedCode;
     UserListHeader header;
-    ReadHeader(list, header);
+    // Read only to check the number: a header that cannot be read counts nobody, so the user is
+    // looked for by code and, not found, gives no path (the save then says it failed).
+    (void)ReadHeader(list, header);
     // Records past the count stay in the file after a deletion, stale: they do not count either.
     if (ok && !code.empty() && (n > header.Count() || !CodesMatch(code, entry.Code()))) {
       const uint16_t now = LocateUser(list, header, 0, code);

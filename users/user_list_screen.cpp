@@ -8,7 +8,6 @@ namespace {
 
 using namespace user_texts;
 
-constexpr uint8_t kCtrlP = 0x10;
 constexpr uint8_t kEscChar = 0x1B;
 constexpr Point kListOrigin{150, 30};
 constexpr int16_t kListWidth = 416;
@@ -36,7 +35,8 @@ void DrawPage(Program& p, ListView& v) {
   for (uint16_t r = 0; r < v.rows(); ++r) {
     const auto n = static_cast<uint16_t>(v.first() + r);
     UserEntry entry;
-    ReadEntry(v.list, n, entry);
+    // A record that cannot be read shows as a row without a name; nothing is written from it.
+    (void)ReadEntry(v.list, n, entry);
     const auto y = static_cast<int16_t>(kListOrigin.y + 10 + 14 * r);
     s.CurrentColour = 15;
     DrawNumber(s, n, static_cast<int16_t>(kListOrigin.x + 8), y);
@@ -63,7 +63,11 @@ bool ConfirmByCode(Program& p, ListView& v, uint16_t n) {
   const uint16_t remembered = p.users.CurrentUserNumber;
   p.users.CurrentUserNumber = n;
   UserEntry entry;
-  ReadUserEntry(p, v.list, n, entry);
+  // A record that cannot be read is no user to confirm: its code and directory would be zeros.
+  if (!ReadUserEntry(p, v.list, n, entry)) {
+    p.users.CurrentUserNumber = remembered;
+    return false;
+  }
   for (;;) {
     const std::optional<std::string> code =
         AskCode(p, kCodeDialog, kListCodeOrigin, static_cast<uint8_t>(kCodeLength));
@@ -82,7 +86,7 @@ bool ConfirmByCode(Program& p, ListView& v, uint16_t n) {
       return true;
     }
     Beep(p.screen);
-    ShowBoxAndWait(p, kListCodeOrigin, kWrongCodeBox, 2, 24);
+    ShowMessage(p.screen, kListCodeOrigin, kWrongCodeBox, 2, 24);
     if (++p.users.WrongCodeCount >= 3) {
       p.users.WrongCodeCount = 0;
       p.users.CurrentUserNumber = remembered;
@@ -99,7 +103,7 @@ bool PollListKey(Program& p) {
   const platform::Key key = p.host.TakeKey();
   MenuInput& m = p.menu;
   m.scanCode = key.scan;
-  if (key.code == kCtrlP) {
+  if (key.code == platform::kCtrlPCode) {
     p.users.PrintRequest = true;
   } else if (key.code == kEscChar) {
     m.enter = true;

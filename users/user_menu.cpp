@@ -13,7 +13,6 @@ namespace {
 
 using namespace user_texts;
 
-constexpr uint8_t kCtrlP = 0x10;
 constexpr Point kHintPos{190, 165};
 constexpr Point kInputOrigin{150, 70};
 constexpr int16_t kDialogWidth = 400;
@@ -73,11 +72,7 @@ std::optional<uint8_t> AskAboutHeldMeasurement(Program& p) {
   constexpr uint8_t kHeld = status::MeasurementValid | status::MeasurementUnsaved;
   if ((p.StatusFlags & status::MeasurementUnsaved) == 0) return uint8_t{0};
   Screen& s = p.screen;
-  s.PanelOrigin = kMessageOrigin;
-  SaveMessageBoxArea(s, kHeldMeasurementBox.lines, kHeldMeasurementBox.width);
-  ShowMessageBox(s, kHeldMeasurementBox, kHeldMeasurementBox.lines, kHeldMeasurementBox.width);
-  const platform::Key key = p.host.WaitKey();
-  RestoreMessageBoxArea(s, kHeldMeasurementBox.lines, kHeldMeasurementBox.width);
+  const platform::Key key = ShowMessage(s, kMessageOrigin, kHeldMeasurementBox);
   if (key.scan == platform::scan::kEsc) return std::nullopt;
   if (key.code == 'N' || key.code == 'n') return uint8_t{0};
   return static_cast<uint8_t>(p.StatusFlags & kHeld);
@@ -97,7 +92,7 @@ void Input(Program& p) {
   const FindOrAddResult result = FindOrAddUser(p, *code);
   if (result.outcome == FindOrAddOutcome::Selected) p.StatusFlags |= *kept;
   if (result.outcome == FindOrAddOutcome::LimitReached) {
-    ShowBoxAndWait(p, kMessageOrigin, kUserLimitBox, 6, 45);
+    ShowMessage(p.screen, kMessageOrigin, kUserLimitBox, 6, 45);
   }
   // The directory dialog stays up until here; the sub-menu comes back over a clean area.
   ClearArea(p.screen, kInputOrigin.x, kInputOrigin.y, kDialogWidth + 1, kDirectoryDialogHeight + 1);
@@ -127,8 +122,8 @@ void SetData(Program& p) {
 void RunUserMenu(Program& p) {
   ClearDialogArea(p);
   DrawHint(p);
-  DrawMenu(p.screen, kUserMenu, 50, 70);
   MenuInput& m = p.menu;
+  m.last = DrawMenu(p.screen, kUserMenu, 50, 70);
   m.current = 0;
   m.pending = 0;
   m.enter = false;
@@ -136,7 +131,7 @@ void RunUserMenu(Program& p) {
   HighlightMenuItem(p.screen, 0);
   for (;;) {
     const uint8_t code = WaitMenuKey(p);
-    if (m.scanCode == platform::scan::kP && code == kCtrlP) {
+    if (m.scanCode == platform::scan::kP && code == platform::kCtrlPCode) {
       PrintScreen(p);
     } else if (m.scanCode == platform::scan::kF1) {
       ShowHelp(p);
@@ -158,11 +153,7 @@ void RunUserMenu(Program& p) {
         break;
     }
     m.scanCode = 0;
-    if (m.pending != m.current) {
-      HighlightMenuItem(p.screen, m.current);
-      m.current = m.pending;
-      HighlightMenuItem(p.screen, m.current);
-    }
+    MoveMenuHighlight(p.screen, m.current, m.pending);
     if (!m.enter) continue;
     m.enter = false;
     if (m.escape || m.current == 3) break;
@@ -259,7 +250,7 @@ void DirectoryDialog(Program& p, UserEntry& entry) {
       return;
     }
     Beep(s);
-    ShowBoxAndWait(p, kMessageOrigin, kDriveErrorBox, 3, 29);
+    ShowMessage(p.screen, kMessageOrigin, kDriveErrorBox, 3, 29);
     s.PanelOrigin = kInputOrigin;
   }
 }

@@ -24,7 +24,7 @@ void ResetUserSelection(Program& p);
 // ---- Current user and the list file ----
 
 // Reads entry n of the open list and makes its FileStem the stem of the user last read.
-bool ReadUserEntry(Program& p, platform::File& list, uint16_t n, UserEntry& entry);
+[[nodiscard]] bool ReadUserEntry(Program& p, platform::File& list, uint16_t n, UserEntry& entry);
 
 enum class FindOrAddOutcome { Selected, LimitReached, Cancelled };
 struct FindOrAddResult {

@@ -106,7 +106,7 @@ void ExpectAllFound(const ScriptRun& run, const std::vector<User>& expected) {
   platform::File f = fs.Open("USER.NME", false);
   ASSERT_TRUE(f.ok());
   UserListHeader header;
-  ReadHeader(f, header);
+  EXPECT_TRUE(ReadHeader(f, header));
   ASSERT_EQ(header.Count(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     const ChainWalk walk =
@@ -232,7 +232,7 @@ TEST(Deluser, EscAndTheAnswersThatEndTheProgram) {
     platform::FileSystem fs(run.host->folder.str());
     platform::File f = fs.Open("USER.NME", false);
     UserListHeader h;
-    ReadHeader(f, h);
+    EXPECT_TRUE(ReadHeader(f, h));
     EXPECT_EQ(h.Count(), c.count) << c.keys;
   }
 }
@@ -295,7 +295,7 @@ TEST(Deluser, DamagedListsNeitherCrashNorHang) {
   platform::FileSystem fs(run.host->folder.str());
   platform::File f = fs.Open("USER.NME", false);
   UserListHeader h;
-  ReadHeader(f, h);
+  EXPECT_TRUE(ReadHeader(f, h));
   EXPECT_EQ(h.Count(), 2u);  // Luigi and the piece of Anna; the missing fourth is gone
   const ChainWalk luigi = FollowChain(f, h.Head(CodeBucket("0X")), h.Count(), "0X");
   EXPECT_EQ(luigi.found, 1u);

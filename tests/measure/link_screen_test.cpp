@@ -86,7 +86,7 @@ TEST(PhaseLabel, BlinksOnlyWhenTheTickAsksAndKeepsTheOuterFrame) {
   Screen& s = p.screen;
   LinkState& link = p.measure.link;
   const int y = 5 * s.RowUnit;
-  link.phase = 2;
+  link.phase = kStopPumping;
   link.BlinkOn = true;
   BlinkPhaseLabel(p);
   EXPECT_NE(s.framebuffer().at(kPhaseBoxX, y), 15) << "nothing until the tick asks";

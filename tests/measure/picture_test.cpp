@@ -48,7 +48,7 @@ TEST(SmallPictures, FramesFromTheDesignHeightAndClearedExactly) {
 
     const platform::Framebuffer before = rig.fb();
     rig.s().PanelOrigin = Point{450, static_cast<int16_t>(oy)};
-    ClearSmallPicture(rig.p());
+    ClearSmallPicture(rig.p().screen);
     EXPECT_EQ(rig.Count(rig.s().BackgroundColour, 450, top, 80, height), 80 * height) << int(mode);
     EXPECT_TRUE(testing::SameArea(before, rig.fb(), 535, top, 80, height));
     EXPECT_TRUE(testing::SameArea(before, rig.fb(), 450, top + height, 80, 1));

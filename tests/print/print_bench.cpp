@@ -1,6 +1,7 @@
 // A full VGA screen printed into memory, LaserJet and Epson LQ (the printer's own speed aside).
 #include <benchmark/benchmark.h>
 
+#include "frame/program.h"
 #include "print/print_drivers.h"
 #include "tests/test_host.h"
 
@@ -17,8 +18,10 @@ void PrintJob(benchmark::State& state, uint8_t printer) {
   }
   for (auto _ : state) {
     t.printerPtr->bytes.clear();
-    const bool ok = printer == tvx::kPrinterLaserJet ? tvx::PrintLaserJet(p, 0, 0, 639, 479)
-                                                     : tvx::PrintEpson(p, 0, 0, 639, 479);
+    tvx::platform::Printer& port = p.host.printer();
+    const bool ok = printer == tvx::kPrinterLaserJet
+                        ? tvx::PrintLaserJet(p.screen, port, 0, 0, 639, 479)
+                        : tvx::PrintEpson(p.screen, port, printer, 0, 0, 639, 479);
     benchmark::DoNotOptimize(ok);
   }
   state.counters["bytes"] = static_cast<double>(t.printerPtr->bytes.size());

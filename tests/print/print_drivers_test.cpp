@@ -21,8 +21,10 @@ struct PrintFixture : ::testing::Test {
 
   bool PrintWholeScreen() {
     const ClipRect r = p.screen.ScreenRect;
-    return p.config.printer == kPrinterLaserJet ? PrintLaserJet(p, 0, 0, r.right, r.bottom)
-                                                : PrintEpson(p, 0, 0, r.right, r.bottom);
+    platform::Printer& printer = p.host.printer();
+    return p.config.printer == kPrinterLaserJet
+               ? PrintLaserJet(p.screen, printer, 0, 0, r.right, r.bottom)
+               : PrintEpson(p.screen, printer, p.config.printer, 0, 0, r.right, r.bottom);
   }
 };
 

@@ -51,9 +51,10 @@ TEST(ValueToY, MapsBetweenReferenceAndHeightTruncatingTowardsZero) {
       {129, 102},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(ValueToY(rig.p(), c.v), c.y) << "v " << c.v;
+  for (const Case& c : cases)
+    EXPECT_EQ(ValueToY(rig.p().screen, rig.p().results.Scale, c.v), c.y) << "v " << c.v;
   rig.p().results.Scale.range = 0;  // a flat curve lies on the origin line
-  EXPECT_EQ(ValueToY(rig.p(), 40), 100);
+  EXPECT_EQ(ValueToY(rig.p().screen, rig.p().results.Scale, 40), 100);
 }
 
 TEST(DesignUnits, PointsTruncateAndHeightsRoundHalvesUp) {
@@ -95,9 +96,9 @@ TEST(PlotRecordingOverview, PanelAndBarSpans) {
   for (const Case& c : cases) {
     ScreenRig rig(c.mode);
     rig.p().record = *MakeBeatRecord();
-    PlotRecordingOverview(rig.p());
+    PlotRecordingOverview(rig.p().screen, rig.p().record, rig.p().results);
     rig.s().PanelOrigin.y = static_cast<int16_t>(30 * rig.u() + 28);
-    DrawPressureScale(rig.p());
+    DrawPressureScale(rig.p().screen, rig.p().record);
     EXPECT_EQ(rig.Pixel(120, c.top), kWhite) << int(c.mode);
     EXPECT_EQ(rig.Pixel(120, c.bottom), kWhite) << int(c.mode);
     EXPECT_NE(rig.Pixel(120, c.bottom + 1), kWhite) << int(c.mode);
@@ -121,7 +122,7 @@ TEST(PlotRecordingOverview, OneSamplePerColumnAndTheTailNeverDrawn) {
   r.PulseBaseline = 130;
   r.PulseMax = 160;
   r.PulseMin = 100;
-  PlotRecordingOverview(rig.p());
+  PlotRecordingOverview(rig.p().screen, rig.p().record, rig.p().results);
   const int y0 = 26 * 12 + 25;
   for (int j = 0; j <= 440; ++j) {
     const int y = y0 + (j % 2 ? -84 : 84);
@@ -138,7 +139,7 @@ TEST(PlotRecordingOverview, LongRecordingCoversExactly440Columns) {
   shape.samples = 2900;
   shape.beats = 70;
   rig.p().record = *MakeBeatRecord(shape);
-  PlotRecordingOverview(rig.p());
+  PlotRecordingOverview(rig.p().screen, rig.p().record, rig.p().results);
   for (int x = 140; x <= 580; ++x) EXPECT_GT(rig.Count(kCurve, x, 0, 1, 480), 0) << x;
   EXPECT_EQ(rig.Count(kCurve, 581, 0, 59, 480), 0);
   EXPECT_EQ(rig.Count(kCurve, 0, 0, 140, 480), 0);
@@ -149,7 +150,7 @@ TEST(DrawTimeScale, TicksEveryUnitLabelsEveryFifth) {
   rig.p().record.SampleCount = 500;  // 10 units, 44 pixels each
   const int y = 200;
   rig.s().PanelOrigin = Point{140, y};
-  DrawTimeScale(rig.p());
+  DrawTimeScale(rig.p().screen, rig.p().record, rig.p().results);
   EXPECT_EQ(rig.p().results.TimeScaleSeconds, 10);
   for (int k = 0; k <= 10; ++k) {
     const int x = 140 + 44 * k;
@@ -171,7 +172,7 @@ TEST(DrawTimeScale, FewerThan50SamplesDrawNothing) {
   rig.p().record.SampleCount = 49;
   rig.s().PanelOrigin = Point{140, 200};
   const platform::Framebuffer before = rig.fb();
-  DrawTimeScale(rig.p());
+  DrawTimeScale(rig.p().screen, rig.p().record, rig.p().results);
   EXPECT_TRUE(testing::SameScreen(before, rig.fb()));
 }
 
@@ -190,7 +191,7 @@ struct FallingCuff {
     r.MeanPressure = 0;  // no mean pointer
     r.BeatTrough[0] = 2000;
     rig.s().PanelOrigin.y = y;
-    DrawPressureScale(rig.p());
+    DrawPressureScale(rig.p().screen, rig.p().record);
   }
   // Where the notch of level L must stand: the middle of the run of samples that had the level
   // exactly, just before the first sample below it.
@@ -253,7 +254,7 @@ TEST(DrawPressureScale, ADropOf10MmHgMakesTwoNotchesOneSampleApart) {
   r.MeanPressure = 0;
   const int16_t y = 300;
   rig.s().PanelOrigin.y = y;
-  DrawPressureScale(rig.p());
+  DrawPressureScale(rig.p().screen, rig.p().record);
   // 100 at sample 50 (3 pixels from 190), 95 at sample 51 (1 pixel at 191, XOR-ed back).
   for (int x = 140; x < 580; ++x) {
     const bool notch = x == 190 || x == 192;
@@ -275,7 +276,7 @@ TEST(DrawPressureScale, ScanIncludesTheLastShownSample) {
     r.MeanPressure = 0;
     const int16_t y = 300;
     rig.s().PanelOrigin.y = y;
-    DrawPressureScale(rig.p());
+    DrawPressureScale(rig.p().screen, rig.p().record);
     // The run of 100s from sample 4 to 439 puts the notch at its middle, 439 - 218 = 221.
     EXPECT_EQ(rig.Count(0, 140, y, 440, 1), dropAt == 440 ? 3 : 0) << dropAt;
     if (dropAt == 440) {
@@ -312,7 +313,7 @@ TEST(DrawPressureScale, PointersOnlyUpToTheRightEnd) {
     r.BeatTrough[2] = c.diastolicTrough;
     const int16_t y = 300;
     rig.s().PanelOrigin.y = y;
-    DrawPressureScale(rig.p());
+    DrawPressureScale(rig.p().screen, rig.p().record);
     auto glyphAt = [&](uint8_t glyph, int x) {
       ScreenRig ref;
       DrawChar(ref.s(), glyph, static_cast<int16_t>(x), y - 14);
@@ -347,7 +348,7 @@ TEST(PlotBeatWindow, WindowFills200PixelsWithLabelsInHundredths) {
     const int16_t x0 = 170;
     const int16_t y0 = 5 * 12 + 8;
     rig.s().PanelOrigin = Point{x0, y0};
-    PlotBeatWindow(rig.p(), 10);
+    PlotBeatWindow(rig.p().screen, rig.p().record, rig.p().results, 10);
     for (int x = x0; x <= x0 + 200; ++x) EXPECT_GT(rig.Count(kCurve, x, 0, 1, 480), 0) << x;
     EXPECT_EQ(rig.Count(kCurve, x0 + 201, 0, 100, 480), 0);
     // The peak on the origin line, the trough 8 RowUnits below, nothing beyond either.
@@ -368,11 +369,11 @@ TEST(PlotBeatWindow, WindowFills200PixelsWithLabelsInHundredths) {
 TEST(DrawBeatMarker, TwiceLeavesTheScreenUnchanged) {
   ScreenRig rig;
   rig.p().record = *MakeBeatRecord();
-  PlotRecordingOverview(rig.p());
+  PlotRecordingOverview(rig.p().screen, rig.p().record, rig.p().results);
   const platform::Framebuffer before = rig.fb();
-  DrawBeatMarker(rig.p(), 7);
+  DrawBeatMarker(rig.p().screen, rig.p().record, 7);
   EXPECT_FALSE(testing::SameScreen(before, rig.fb()));
-  DrawBeatMarker(rig.p(), 7);
+  DrawBeatMarker(rig.p().screen, rig.p().record, 7);
   EXPECT_TRUE(testing::SameScreen(before, rig.fb()));
 }
 

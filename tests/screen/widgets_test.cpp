@@ -105,11 +105,8 @@ TEST_F(WidgetsTest, CharacterCells) {
 }
 
 TEST_F(WidgetsTest, MenuOfSixLabelsCentredOn50) {
-  uint16_t last = 0;
-  s().menuLast = &last;
   const MenuBar menu{6, "Utente  &Misura  &Salva   &Trend   &Registra&Q-Uscita&"};
-  DrawMenu(s(), menu, 50, 100);
-  EXPECT_EQ(last, 5);
+  EXPECT_EQ(DrawMenu(s(), menu, 50, 100), 5);
   EXPECT_EQ(s().Menu.left, 14);
   EXPECT_EQ(s().Menu.top, 100);
   EXPECT_EQ(s().Menu.itemWidth, 72);

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,11 @@ inline void WriteUserList(platform::FileSystem& fs, const std::vector<std::strin
   h.SetCount(static_cast<uint16_t>(codes.size()));
   h.SetLastSelected(lastSelected);
   h.SetRange(160, 50);
-  WriteHeader(f, h);
-  for (std::size_t i = 0; i < entries.size(); ++i) WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]);
+  bool written = WriteHeader(f, h);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    written = WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]) && written;
+  }
+  if (!written) throw std::runtime_error("the test's user list could not be written");
 }
 
 // A measurement whose every pulse sample is `seed` and whose systolic value is 100 + seed, so
@@ -169,11 +173,11 @@ inline std::set<std::string> CheckUsers(const TestFolder& folder, const std::vec
   platform::FileSystem fs(folder.str());
   platform::File f = fs.Open(kUserListFileName, false);
   UserListHeader h;
-  ReadHeader(f, h);
+  if (!ReadHeader(f, h)) damage += "a user list header that cannot be read; ";
   const uint16_t count = h.Count();
   for (uint16_t n = 1; n <= count; ++n) {
     UserEntry e;
-    ReadEntry(f, n, e);
+    if (!ReadEntry(f, n, e)) damage += "a user that cannot be read; ";
     const std::string code = e.Code();
     uint16_t head = h.Head(CodeBucket(code));
     const ChainWalk walk = FollowChain(f, head, count, code);

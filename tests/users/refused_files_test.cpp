@@ -83,6 +83,35 @@ TEST(RefusedFiles, AnIndexThatCannotBeOpenedIsKeptAndNothingIsSaved) {
   EXPECT_FALSE(fs::exists(patient.file("02")));
 }
 
+// Files that open but cannot be read (a bad sector): nothing is written from the zeros such a
+// read leaves. Numbered from an index header of zeros, the save would put measurement 1 and its
+// entry over the first ones; a change of the list would write a count of 0 over its users.
+TEST(RefusedFiles, NothingIsWrittenFromAFileThatCannotBeRead) {
+  Patient patient;
+  const std::string index = ReadFile(patient.file("&D"));
+  const std::string first = ReadFile(patient.file("01"));
+  const std::string list = ReadFile(patient.folder.path() / "USER.NME");
+  {
+    FolderProgram f(patient.folder, "key s\nkey Space\n");
+    f.fs().FailReading("LQ.&D");
+    f.p().users.CurrentUserNumber = 1;
+    testing::SeededMeasurement(f.p(), 2);
+    f.Run(RunSave);
+    EXPECT_TRUE(f.p().StatusFlags & status::MeasurementUnsaved);
+    EXPECT_TRUE(ReadFile(patient.file("&D")) == index) << "the index was written";
+    EXPECT_TRUE(ReadFile(patient.file("01")) == first) << "measurement 1 was written over";
+    EXPECT_FALSE(fs::exists(patient.file("02")));
+  }
+  {
+    FolderProgram f(patient.folder, "");
+    f.fs().FailReading("USER.NME");
+    f.p().users.CurrentUserNumber = 1;
+    f.Run([](Program& p) { StoreLastSelected(p, 1); });
+    EXPECT_NE(f.events.str().find("script ended"), std::string::npos);  // the box said so
+    EXPECT_TRUE(ReadFile(patient.folder.path() / "USER.NME") == list) << "the list was written";
+  }
+}
+
 // Files left at 0 bytes (or cut inside their header) by a creation that was stopped: they count
 // as missing and are made anew by the next save, never read as a header of zeros.
 TEST(RefusedFiles, FilesCutBeforeTheirHeaderAreMadeAnew) {
@@ -149,7 +178,7 @@ TEST(RefusedFiles, AFileHeldElsewhereIsWaitedForThenReported) {
     FindOrAddResult r;
     f.Run([&](Program& p) { r = FindOrAddUser(p, "C1"); });
     EXPECT_EQ(r.outcome, FindOrAddOutcome::Cancelled);
-    EXPECT_EQ(ReadFile(patient.folder.path() / "USER.NME"), list);
+    EXPECT_TRUE(ReadFile(patient.folder.path() / "USER.NME") == list) << "the list was written";
   }
 }
 

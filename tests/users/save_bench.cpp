@@ -73,9 +73,10 @@ void BM_FlushedEntryWrite(benchmark::State& state) {
   tvx::platform::File f = files.Create("ENTRY.BIN");
   const uint8_t entry[15] = {};
   for (auto _ : state) {
-    f.Seek(15);
-    f.Write(entry, sizeof entry);
-    f.Sync();
+    // Only the time is measured; the results are the tests' to check.
+    benchmark::DoNotOptimize(f.Seek(15));
+    benchmark::DoNotOptimize(f.Write(entry, sizeof entry));
+    benchmark::DoNotOptimize(f.Sync());
   }
 }
 BENCHMARK(BM_FlushedEntryWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -87,8 +88,8 @@ void BM_UnflushedEntryWrite(benchmark::State& state) {
   tvx::platform::File f = files.Create("ENTRY.BIN");
   const uint8_t entry[15] = {};
   for (auto _ : state) {
-    f.Seek(15);
-    f.Write(entry, sizeof entry);
+    benchmark::DoNotOptimize(f.Seek(15));
+    benchmark::DoNotOptimize(f.Write(entry, sizeof entry));
   }
 }
 BENCHMARK(BM_UnflushedEntryWrite)->Unit(benchmark::kMillisecond);

@@ -46,9 +46,9 @@ struct SaveRig : UsersRig {
     {
       platform::File f = OpenUserListFile(fs(), 160, 50);
       UserEntry e;
-      ReadEntry(f, 1, e);
+      EXPECT_TRUE(ReadEntry(f, 1, e));
       e.SetDirectoryText("A:\\PAZ\\ROSSI");
-      WriteEntry(f, 1, e);
+      EXPECT_TRUE(WriteEntry(f, 1, e));
     }
     Select(1, 1);
     NewMeasurement({120, 80, 93, 72});
@@ -194,9 +194,9 @@ TEST(Save, RefusalsStoreNothing) {
     if (c.directory != nullptr) {
       platform::File f = OpenUserListFile(rig.fs(), 160, 50);
       UserEntry e;
-      ReadEntry(f, 1, e);
+      EXPECT_TRUE(ReadEntry(f, 1, e));
       e.SetDirectoryText(c.directory);
-      WriteEntry(f, 1, e);
+      EXPECT_TRUE(WriteEntry(f, 1, e));
     }
     rig.fs().SetWriteProtected('A', c.writeProtected);
     rig.p().StatusFlags = c.flags;
@@ -398,9 +398,9 @@ TEST(UserPaths, BuiltFromTheEntryAndCreatedLevelByLevel) {
     {
       platform::File f = OpenUserListFile(rig.fs(), 160, 50);
       UserEntry e;
-      ReadEntry(f, 1, e);
+      EXPECT_TRUE(ReadEntry(f, 1, e));
       e.SetDirectoryText(c.directory);
-      WriteEntry(f, 1, e);
+      EXPECT_TRUE(WriteEntry(f, 1, e));
     }
     rig.Select(1, 1);
     Program& p = rig.p();

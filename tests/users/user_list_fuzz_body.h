@@ -48,10 +48,11 @@ inline ListedUsers ReadListedUsers(platform::FileSystem& fs) {
   ListedUsers users;
   platform::File f = fs.Open(kUserListFileName, false);
   if (!f.ok()) return users;
-  ReadHeader(f, users.header);
+  // A list the input has cut short reads as zeros where it ends, as the program reads it.
+  (void)ReadHeader(f, users.header);
   for (uint16_t n = 1; n <= users.header.Count(); ++n) {
     UserEntry e;
-    ReadEntry(f, n, e);
+    (void)ReadEntry(f, n, e);
     users.entries.push_back(e);
   }
   return users;
@@ -61,7 +62,7 @@ inline ListedUsers ReadListedUsers(platform::FileSystem& fs) {
 inline bool FindsUser(platform::FileSystem& fs, const std::string& code) {
   platform::File f = fs.Open(kUserListFileName, false);
   UserListHeader h;
-  ReadHeader(f, h);
+  (void)ReadHeader(f, h);  // as the program looks it up, short or not
   return FollowChain(f, h.Head(CodeBucket(code)), h.Count(), code).found != 0;
 }
 

@@ -227,11 +227,11 @@ void WriteList(platform::FileSystem& fs, uint16_t count, uint16_t head0, const s
   UserListHeader h;
   h.SetCount(count);
   h.SetHead(0, head0);
-  WriteHeader(f, h);
+  EXPECT_TRUE(WriteHeader(f, h));
   for (std::size_t i = 0; i < users.size(); ++i) {
     UserEntry e = MakeNewUserEntry(std::string("User ") + users[i].code, users[i].code);
     e.SetLink(users[i].link);
-    WriteEntry(f, static_cast<uint16_t>(i + 1), e);
+    EXPECT_TRUE(WriteEntry(f, static_cast<uint16_t>(i + 1), e));
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(UserListFileTest, ChainsFoundAndDamagedChainsEnd) {
     WriteList(fs, d.count, d.head, d.users);
     platform::File g = OpenUserListFile(fs, 160, 50);
     UserListHeader h;
-    ReadHeader(g, h);
+    EXPECT_TRUE(ReadHeader(g, h));
     const ChainWalk w = FollowChain(g, h.Head(0), h.Count(), "A9");
     EXPECT_EQ(w.found, 0) << d.what;
     EXPECT_EQ(w.last, d.last) << d.what;

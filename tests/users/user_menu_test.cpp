@@ -134,7 +134,7 @@ TEST(DirectoryDialog, ChangesTheDirectoryOnAReadyDrive) {
   ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
   platform::File f = OpenUserListFile(rig.fs(), 160, 50);
   UserEntry e;
-  ReadEntry(f, 1, e);
+  EXPECT_TRUE(ReadEntry(f, 1, e));
   EXPECT_EQ(e.DirectoryText(), "C:\\DATI\\PAZIENTI\\ROSSI");
   EXPECT_EQ(rig.p().CurrentPath, "C:\\DATI\\PAZIENTI\\ROSSI");
 }
@@ -172,7 +172,7 @@ TEST(DirectoryDialog, DriveNotReadyAsksAgainAndEscKeepsTheOldDirectory) {
   EXPECT_EQ(rig.host->beepCount(), beeps + 1);
   platform::File f = OpenUserListFile(rig.fs(), 160, 50);
   UserEntry e;
-  ReadEntry(f, 1, e);
+  EXPECT_TRUE(ReadEntry(f, 1, e));
   EXPECT_EQ(e.DirectoryText(), "A:\\");
   EXPECT_EQ(rig.p().CurrentPath, "A:\\");
   EXPECT_EQ(rig.p().StatusFlags, 0);
@@ -493,7 +493,7 @@ TEST(UserState, DamagedListsNeverHangOrCrash) {
     const std::vector<uint8_t> b = rig.list();
     platform::File f = OpenUserListFile(rig.fs(), 160, 50);
     UserListHeader h;
-    ReadHeader(f, h);
+    EXPECT_TRUE(ReadHeader(f, h));
     EXPECT_LE(h.RawCount(), 25) << c.what;
     EXPECT_EQ(rig.p().users.CurrentUserNumber, h.RawCount()) << c.what;  // the new user
   }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,11 @@ struct UsersRig : ProgramRig {
     h.SetCount(static_cast<uint16_t>(codes.size()));
     h.SetLastSelected(lastSelected);
     h.SetRange(160, 50);
-    WriteHeader(f, h);
-    for (std::size_t i = 0; i < entries.size(); ++i) WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]);
+    bool written = WriteHeader(f, h);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      written = WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]) && written;
+    }
+    if (!written) throw std::runtime_error("the test's user list could not be written");
   }
 
   // Makes user n the selected one, as a selection from the list leaves the program.
