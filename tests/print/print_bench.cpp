@@ -1,8 +1,8 @@
 // A full VGA screen printed into memory, LaserJet and Epson LQ (the printer's own speed aside).
 #include <benchmark/benchmark.h>
 
-#include "frame/program.h"
 #include "print/print_drivers.h"
+#include "program/program.h"
 #include "tests/test_host.h"
 
 namespace {
