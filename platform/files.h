@@ -58,29 +58,6 @@ class File {
 
  private:
   friend class FileSystem;
-
-  // An advisory lock on one data file, shared by every process that opens the same folder, on this
-  // machine or another (NFS, SMB). It lies on a lock file beside the data file (".NAME.lck"), never
-  // on the data file itself, because a data file written whole is replaced by a new file under the
-  // same name: a lock on the old file would protect nothing. Released when it goes out of scope.
-  class FileLock {
-   public:
-    FileLock() = default;
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
-    // Another process held the lock for the whole wait: nothing may be changed.
-    bool busy() const { return busy_; }
-    void Release();
-
-   private:
-    friend class FileSystem;
-    int fd_ = -1;
-    bool busy_ = false;
-  };
   File(int fd, FileSystem* fs) : fd_(fd), fs_(fs) {}
   int fd_ = -1;
   FileSystem* fs_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "platform/png_writer.h"
 #include "render/print_render.h"
+#include "tests/ink_rule.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 
@@ -133,11 +134,6 @@ class PrivateCups : public ::testing::Test {
   bool started_ = false;
 };
 
-bool Inked(const platform::Framebuffer& fb, int x, int y) {
-  const uint8_t c = fb.at(x, y);
-  return fb.twoColour() ? c != 0 : (c & 6) != 0;
-}
-
 // A user chosen through Utente -> Input, then back in the main menu.
 const std::string kChooseRossi =
     "wait 4000\nkey U\nkey I\ntype ROSSI\nkey Enter\nkey S\ntype Mario Rossi\nkey Enter\nkey S\nkey N\nkey "
@@ -185,7 +181,7 @@ TEST_F(PrivateCups, CtrlPOnEachDriverPrintsTheScreenAsItLooks) {
         const int sx = x - c.origin.x;
         const int sy = y - c.origin.y;
         const bool expected =
-            sx >= 0 && sy >= 0 && sx < c.width && sy < screen.height() && Inked(screen, sx, sy);
+            sx >= 0 && sy >= 0 && sx < c.width && sy < screen.height() && testing::Inked(screen, sx, sy);
         wrong += !sheet.InkNear(x, y, expected);
       }
     }

@@ -7,6 +7,7 @@
 #include "formats/print_stream.h"
 #include "print/print_screen.h"
 #include "program/handlers.h"
+#include "tests/ink_rule.h"
 #include "tests/test_host.h"
 
 namespace tvx {
@@ -131,31 +132,13 @@ TEST_F(PrintFixture, APrinterBusyForeverCountsAsFailedAfterTheLimit) {
   EXPECT_TRUE(sent().empty());
 }
 
-// Paints a pattern of every colour: stripes of colour (x / 7 + y / 5) mod 16.
-void PaintPattern(Program& p) {
-  platform::Framebuffer& fb = p.host.screen();
-  for (int y = 0; y < fb.height(); ++y) {
-    for (int x = 0; x < fb.width(); ++x) {
-      const uint8_t c = static_cast<uint8_t>((x / 7 + y / 5 + (x * y) % 3) % 16);
-      fb.at(x, y) = fb.twoColour() ? ((c & 1) ? 15 : 0) : c;
-    }
-  }
-}
-
-// A dot is printed for a lit pixel on the two-colour modes, and for a colour with its green or
-// red bit on the others.
-bool Inked(const platform::Framebuffer& fb, int x, int y) {
-  const uint8_t c = fb.at(x, y);
-  return fb.twoColour() ? c != 0 : (c & 6) != 0;
-}
-
 TEST_F(PrintFixture, APrintedScreenRendersBackAsTheScreenUnderTheInkRule) {
   for (uint8_t display : {kHercules, kCga, kEga, kVga}) {
     for (uint8_t printer : {uint8_t{0}, uint8_t{2}, kPrinterLaserJet}) {
       SCOPED_TRACE(::testing::Message() << "display " << int(display) << " printer " << int(printer));
       p.screen.SetDisplayMode(display);
       p.config.printer = printer;
-      PaintPattern(p);
+      testing::PaintPattern(p.host.screen());
       t.printerPtr->bytes.clear();
       ASSERT_TRUE(PrintWholeScreen());
       std::vector<PrintedPage> pages;
@@ -170,7 +153,7 @@ TEST_F(PrintFixture, APrintedScreenRendersBackAsTheScreenUnderTheInkRule) {
       ASSERT_GE(page.height, fb.height());
       int wrong = 0;
       for (int y = 0; y < fb.height(); ++y) {
-        for (int x = 0; x < width; ++x) wrong += page.dot(x, y) != Inked(fb, x, y);
+        for (int x = 0; x < width; ++x) wrong += page.dot(x, y) != testing::Inked(fb, x, y);
       }
       EXPECT_EQ(wrong, 0);
     }

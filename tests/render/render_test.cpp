@@ -11,6 +11,7 @@
 #include "print/print_screen.h"
 #include "program/handlers.h"
 #include "render/print_render.h"
+#include "tests/ink_rule.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 
@@ -18,20 +19,8 @@ namespace tvx {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void PaintPattern(platform::Framebuffer& fb) {
-  for (int y = 0; y < fb.height(); ++y) {
-    for (int x = 0; x < fb.width(); ++x) {
-      const uint8_t c = static_cast<uint8_t>((x / 7 + y / 5 + (x * y) % 3) % 16);
-      fb.at(x, y) = fb.twoColour() ? ((c & 1) ? 15 : 0) : c;
-    }
-  }
-}
-
-bool Inked(const platform::Framebuffer& fb, int x, int y) {
-  const uint8_t c = fb.at(x, y);
-  return fb.twoColour() ? c != 0 : (c & 6) != 0;
-}
+using testing::Inked;
+using testing::PaintPattern;
 
 // The screen printed with one driver, as the stream the printer received.
 struct PrintedScreen {

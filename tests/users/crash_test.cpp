@@ -61,6 +61,14 @@ void Save(FolderProgram& f, uint8_t seed) {
   f.Run(RunSave);
 }
 
+// Registra on user 1's table with no measurement on the screen.
+void EditTheTable(FolderProgram& f) {
+  f.p().users.CurrentUserNumber = 1;
+  f.p().StatusFlags = 0;
+  f.p().screen.SetDisplayMode(kVga);
+  f.Run(RunRegistra);
+}
+
 // Everything the folder holds, as a fresh program meets it.
 std::string Damage(const Writer& w, const TestFolder& folder,
                    const std::map<std::string, std::string>& before,
@@ -167,23 +175,13 @@ std::vector<Writer> Writers() {
       {"Registra",
        [](const TestFolder& f) { Prepare(f, {"AB"}, 1); },
        "key Enter\ntype 12/05/40\nkey Enter\nkey Esc\nkey Space\nkey Space\n",
-       [](FolderProgram& f) {
-         f.p().users.CurrentUserNumber = 1;
-         f.p().StatusFlags = 0;
-         f.p().screen.SetDisplayMode(kVga);
-         f.Run(RunRegistra);
-       },
+       EditTheTable,
        {"AB"},
        {table}},
       {"Registra, first visit (the table made from the template)",
        [](const TestFolder& f) { Prepare(f, {"AB"}, 0); },
        "key Enter\ntype 12/05/40\nkey Enter\nkey Esc\nkey Space\nkey Space\n",
-       [](FolderProgram& f) {
-         f.p().users.CurrentUserNumber = 1;
-         f.p().StatusFlags = 0;
-         f.p().screen.SetDisplayMode(kVga);
-         f.Run(RunRegistra);
-       },
+       EditTheTable,
        {"AB"},
        {table},
        {{table, testing::ReadFile(TVX_SOURCE_DIR "/data/PATIENT.TAB")}}},

@@ -70,34 +70,6 @@ struct FolderProgram : ProgramRig {
   }
 };
 
-// USER.NME holding users with these codes, named "Paziente CODE", added in this order.
-inline void WriteUserList(platform::FileSystem& fs, const std::vector<std::string>& codes,
-                          uint16_t lastSelected) {
-  platform::File f = OpenUserListFile(fs, 160, 50);
-  UserListHeader h;
-  std::vector<UserEntry> entries;
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    const auto n = static_cast<uint16_t>(i + 1);
-    entries.push_back(MakeNewUserEntry("Paziente " + codes[i], codes[i]));
-    const uint8_t b = CodeBucket(codes[i]);
-    if (h.Head(b) == 0) {
-      h.SetHead(b, n);
-    } else {
-      uint16_t k = h.Head(b);
-      while (entries[k - 1].Link() != 0) k = entries[k - 1].Link();
-      entries[k - 1].SetLink(n);
-    }
-  }
-  h.SetCount(static_cast<uint16_t>(codes.size()));
-  h.SetLastSelected(lastSelected);
-  h.SetRange(160, 50);
-  bool written = WriteHeader(f, h);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    written = WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]) && written;
-  }
-  if (!written) throw std::runtime_error("the test's user list could not be written");
-}
-
 // A measurement whose every pulse sample is `seed` and whose systolic value is 100 + seed, so
 // that a trend entry and the file it names can be matched.
 inline void SeededMeasurement(Program& p, uint8_t seed) {

@@ -66,8 +66,9 @@ void BM_SaveFlushed(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One flush of a small in-place write (a trend entry or a header): the unit of the cost above.
-void BM_FlushedEntryWrite(benchmark::State& state) {
+// One small in-place write (a trend entry or a header), flushed as a save flushes it (the unit of
+// the cost above) and, for comparison, without the flush.
+void EntryWrite(benchmark::State& state, bool flushed) {
   BenchFolder bench;
   tvx::platform::FileSystem files(bench.path.string());
   tvx::platform::File f = files.Create("ENTRY.BIN");
@@ -76,22 +77,12 @@ void BM_FlushedEntryWrite(benchmark::State& state) {
     // Only the time is measured; the results are the tests' to check.
     benchmark::DoNotOptimize(f.Seek(15));
     benchmark::DoNotOptimize(f.Write(entry, sizeof entry));
-    benchmark::DoNotOptimize(f.Sync());
+    if (flushed) benchmark::DoNotOptimize(f.Sync());
   }
 }
+void BM_FlushedEntryWrite(benchmark::State& state) { EntryWrite(state, true); }
+void BM_UnflushedEntryWrite(benchmark::State& state) { EntryWrite(state, false); }
 BENCHMARK(BM_FlushedEntryWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// The same write without the flush, for comparison.
-void BM_UnflushedEntryWrite(benchmark::State& state) {
-  BenchFolder bench;
-  tvx::platform::FileSystem files(bench.path.string());
-  tvx::platform::File f = files.Create("ENTRY.BIN");
-  const uint8_t entry[15] = {};
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.Seek(15));
-    benchmark::DoNotOptimize(f.Write(entry, sizeof entry));
-  }
-}
 BENCHMARK(BM_UnflushedEntryWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,6 +18,34 @@
 
 namespace tvx::testing {
 
+// USER.NME holding users with these codes, named "Paziente CODE", added in this order.
+inline void WriteUserList(platform::FileSystem& fs, const std::vector<std::string>& codes,
+                          uint16_t lastSelected) {
+  platform::File f = OpenUserListFile(fs, 160, 50);
+  UserListHeader h;
+  std::vector<UserEntry> entries;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const auto n = static_cast<uint16_t>(i + 1);
+    entries.push_back(MakeNewUserEntry("Paziente " + codes[i], codes[i]));
+    const uint8_t b = CodeBucket(codes[i]);
+    if (h.Head(b) == 0) {
+      h.SetHead(b, n);
+    } else {
+      uint16_t k = h.Head(b);
+      while (entries[k - 1].Link() != 0) k = entries[k - 1].Link();
+      entries[k - 1].SetLink(n);
+    }
+  }
+  h.SetCount(static_cast<uint16_t>(codes.size()));
+  h.SetLastSelected(lastSelected);
+  h.SetRange(160, 50);
+  bool written = WriteHeader(f, h);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    written = WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]) && written;
+  }
+  if (!written) throw std::runtime_error("the test's user list could not be written");
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -37,29 +65,7 @@ struct UsersRig : ProgramRig {
 
   // Writes USER.NME holding users with these codes, added in this order with correct chains.
   void WriteUsers(const std::vector<std::string>& codes, uint16_t lastSelected = 0) {
-    platform::File f = OpenUserListFile(fs(), 160, 50);
-    UserListHeader h;
-    std::vector<UserEntry> entries;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-      const auto n = static_cast<uint16_t>(i + 1);
-      entries.push_back(MakeNewUserEntry("Paziente " + codes[i], codes[i]));
-      const uint8_t b = CodeBucket(codes[i]);
-      if (h.Head(b) == 0) {
-        h.SetHead(b, n);
-      } else {
-        uint16_t k = h.Head(b);
-        while (entries[k - 1].Link() != 0) k = entries[k - 1].Link();
-        entries[k - 1].SetLink(n);
-      }
-    }
-    h.SetCount(static_cast<uint16_t>(codes.size()));
-    h.SetLastSelected(lastSelected);
-    h.SetRange(160, 50);
-    bool written = WriteHeader(f, h);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      written = WriteEntry(f, static_cast<uint16_t>(i + 1), entries[i]) && written;
-    }
-    if (!written) throw std::runtime_error("the test's user list could not be written");
+    WriteUserList(fs(), codes, lastSelected);
   }
 
   // Makes user n the selected one, as a selection from the list leaves the program.
