@@ -18,7 +18,7 @@ constexpr TextBlock kBeatCaption{7, 1, ".01 Sec&"};
 // The beat view frame; its plot area starts 70 pixels in, on the systolic line.
 constexpr int16_t kBeatFrameX = 100;
 
-int16_t BeatFrameY(const Program& p) { return static_cast<int16_t>(5 * p.screen.RowUnit); }
+int16_t BeatFrameY(const Screen& s) { return static_cast<int16_t>(5 * s.RowUnit); }
 
 void DrawTwoDigitValue(Screen& s, uint8_t value, int16_t x, int16_t y) {
   const Digits2 d = SplitTens(value);
@@ -70,12 +70,12 @@ void DrawBeatFrame(Program& p) {
   const MeasurementRecord& r = p.record;
   const int16_t u = s.RowUnit;
   const int16_t x0 = kBeatFrameX;
-  const int16_t y0 = BeatFrameY(p);
+  const int16_t y0 = BeatFrameY(p.screen);
   auto at = [y0](int offset) { return static_cast<int16_t>(y0 + offset); };
 
   DrawPanel(s, x0, y0, 290, static_cast<int16_t>(8 * u + 31));
   DrawTextLines(s, kBeatCaption, x0 + 4, at(8 * u + 16));
-  DrawBeatGrid(p);
+  DrawBeatGrid(p.screen);
   s.CurrentColour = 15;
   s.FillBox(x0 + 50, at(5), 11, static_cast<int16_t>(8 * u + 10));
   // The systolic notch is XOR-ed in white (it shows black on the white bar), the other two in
@@ -89,7 +89,7 @@ void DrawBeatFrame(Program& p) {
 }
 
 void PlotSelectedBeat(Program& p) {
-  p.screen.PanelOrigin = Point{kBeatFrameX + 70, static_cast<int16_t>(BeatFrameY(p) + 8)};
+  p.screen.PanelOrigin = Point{kBeatFrameX + 70, static_cast<int16_t>(BeatFrameY(p.screen) + 8)};
   PlotBeatWindow(p.screen, p.record, p.results, p.results.SelectedBeat);
 }
 
@@ -109,17 +109,16 @@ void StepBeat(Program& p, bool forward) {
   }
   DrawBeatMarker(p.screen, p.record, sel);
   ShowBeatCuffPressure(p.screen, p.record, sel);
-  DrawBeatGrid(p);
+  DrawBeatGrid(p.screen);
   PlotSelectedBeat(p);
 }
 
 }  // namespace
 
-void DrawBeatGrid(Program& p) {
-  Screen& s = p.screen;
+void DrawBeatGrid(Screen& s) {
   const int16_t u = s.RowUnit;
   const int16_t x0 = kBeatFrameX;
-  const int16_t y0 = BeatFrameY(p);
+  const int16_t y0 = BeatFrameY(s);
   auto at = [y0](int offset) { return static_cast<int16_t>(y0 + offset); };
   const int16_t bottom = at(8 * u + 15);
 

@@ -11,6 +11,6 @@ void NextBeat(Program& p);
 void PreviousBeat(Program& p);
 
 // Clears the beat plot area and draws its axes and dotted reference lines.
-void DrawBeatGrid(Program& p);
+void DrawBeatGrid(Screen& s);
 
 }  // namespace tvx
