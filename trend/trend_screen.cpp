@@ -41,27 +41,26 @@ void SetGraphOrigin(Program& p) {
   p.screen.PanelOrigin = Point{I16(f.x + 2), I16(f.y + 9)};
 }
 
-uint8_t HighestIndex(const Program& p) { return p.users.trend.highestCursorIndex; }
+uint8_t HighestIndex(const TrendReaderState& reader) { return reader.highestCursorIndex; }
+uint8_t HighestIndex(const Program& p) { return HighestIndex(p.users.trend); }
 
 // The design y of a pressure and of a pulse rate. Values above a scale's top lie above it
 // (design y below 10), never wrapped.
-int32_t PressureY(const Program& p, uint16_t v) {
-  const int32_t top = p.trend.PressureTop;
+int32_t PressureY(const TrendState& trend, uint16_t v) {
+  const int32_t top = trend.PressureTop;
   return 10 + (top - static_cast<int32_t>(v)) * 100 / top;
 }
-int32_t PulseY(const Program& p, uint16_t rate) {
-  return 10 + (static_cast<int32_t>(p.trend.PulseBase) + 100 - static_cast<int32_t>(rate));
+int32_t PulseY(const TrendState& trend, uint16_t rate) {
+  return 10 + (static_cast<int32_t>(trend.PulseBase) + 100 - static_cast<int32_t>(rate));
 }
 
 int16_t EntryDesignX(int i) { return I16(105 + 5 * i); }
 
-void TakeEntry(Program& p, uint8_t i) {
-  const TrendEntry e = p.users.trend.window.Entry(i);
-  p.trend.Systolic = e.Systolic;
-  p.trend.Diastolic = e.Diastolic;
-  p.trend.MeanPressure = e.MeanPressure;
-  p.trend.PulseRate = e.PulseRate;
-  p.record.MeasuredAt = e.MeasuredAt;
+void TakeEntry(TrendState& trend, const TrendEntry& e) {
+  trend.Systolic = e.Systolic;
+  trend.Diastolic = e.Diastolic;
+  trend.MeanPressure = e.MeanPressure;
+  trend.PulseRate = e.PulseRate;
 }
 
 void ShowBox(Program& p, const TextBlock& box) {
@@ -71,29 +70,27 @@ void ShowBox(Program& p, const TextBlock& box) {
 }
 
 // A dotted line across the plot at a design y, from design x 100 to the screen x 630.
-void ReferenceLine(Program& p, int32_t designY) {
-  Screen& s = p.screen;
+void ReferenceLine(Screen& s, int32_t designY) {
   const Point from = DesignPoint(s, 100, I16(designY));
   s.LineStyle = 0x80;
   s.DrawLine(from.x, from.y, kReferenceLineEnd, from.y);
   s.LineStyle = 0xFF;
 }
 
-void PlotSeries(Program& p, uint16_t TrendEntry::*value) {
-  Screen& s = p.screen;
-  const TrendWindow& w = p.users.trend.window;
-  for (int i = 0; i < HighestIndex(p); ++i) {
-    const Point next =
-        DesignPoint(s, EntryDesignX(i + 1), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
+void PlotSeries(Screen& s, const TrendState& trend, const TrendReaderState& reader,
+                uint16_t TrendEntry::*value) {
+  const TrendWindow& w = reader.window;
+  for (int i = 0; i < HighestIndex(reader); ++i) {
+    const Point next = DesignPoint(s, EntryDesignX(i + 1),
+                                   I16(PressureY(trend, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
     if (next.x > kRightmostEntryX) break;
-    DrawDesignLine(s, EntryDesignX(i), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i)).*value)),
-                   EntryDesignX(i + 1), I16(PressureY(p, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
+    DrawDesignLine(s, EntryDesignX(i), I16(PressureY(trend, w.Entry(static_cast<uint8_t>(i)).*value)),
+                   EntryDesignX(i + 1), I16(PressureY(trend, w.Entry(static_cast<uint8_t>(i + 1)).*value)));
   }
 }
 
-void HighlightEntryFields(Program& p) {
-  Screen& s = p.screen;
-  const Frame f = TrendFrame(p.screen);
+void HighlightEntryFields(Screen& s) {
+  const Frame f = TrendFrame(s);
   s.CurrentColour = 7;
   s.WriteMode = kXor;
   for (int k = 0; k < 4; ++k) s.FillBox(I16(f.x + 32 + 72 * k), I16(f.y + 1), 39, 14);
@@ -141,9 +138,7 @@ uint16_t PressureTopFor(uint16_t highestSystolic) {
 }
 uint16_t PulseBaseFor(uint16_t lowestPulseRate) { return static_cast<uint16_t>((lowestPulseRate / 10) * 10); }
 
-void DrawTimeStamp(Program& p, int16_t sx, int16_t sy) {
-  Screen& s = p.screen;
-  const TimeStamp& t = p.record.MeasuredAt;
+void DrawTimeStamp(Screen& s, const TimeStamp& t, int16_t sx, int16_t sy) {
   auto two = [&](uint8_t v, int dx) {
     const Digits2 d = SplitTens(v);
     DrawTwoDigits(s, d.tens, d.units, I16(sx + dx), sy);
@@ -208,46 +203,44 @@ void DrawTrendScales(Screen& s, const TrendState& trend) {
   }
 }
 
-void PlotTrendPage(Program& p) {
-  Screen& s = p.screen;
-  const Frame f = TrendFrame(p.screen);
+void PlotTrendPage(Screen& s, const TrendState& trend, const TrendReaderState& reader) {
+  const Frame f = TrendFrame(s);
   s.CurrentColour = 15;
-  PlotSeries(p, &TrendEntry::Systolic);
-  PlotSeries(p, &TrendEntry::Diastolic);
-  PlotSeries(p, &TrendEntry::MeanPressure);
-  for (uint16_t level : {140, 110, 90}) ReferenceLine(p, PressureY(p, level));
+  PlotSeries(s, trend, reader, &TrendEntry::Systolic);
+  PlotSeries(s, trend, reader, &TrendEntry::Diastolic);
+  PlotSeries(s, trend, reader, &TrendEntry::MeanPressure);
+  for (uint16_t level : {140, 110, 90}) ReferenceLine(s, PressureY(trend, level));
   // A pulse rate far above the scale is drawn above its top, but never above the area that
   // paging clears (from the frame's top + 16), so no square outlives its page or marks the
   // value boxes.
   const int16_t highestRow = I16(f.y + 18);
-  const TrendWindow& w = p.users.trend.window;
-  for (int i = 0; i <= HighestIndex(p); ++i) {
-    Point pt = DesignPoint(s, EntryDesignX(i), I16(PulseY(p, w.Entry(static_cast<uint8_t>(i)).PulseRate)));
+  const TrendWindow& w = reader.window;
+  for (int i = 0; i <= HighestIndex(reader); ++i) {
+    Point pt =
+        DesignPoint(s, EntryDesignX(i), I16(PulseY(trend, w.Entry(static_cast<uint8_t>(i)).PulseRate)));
     if (pt.x > kRightmostEntryX) break;
     if (pt.y < highestRow) pt.y = highestRow;
     s.FillBox(I16(pt.x - 1), I16(pt.y - 2), 3, 4);
   }
-  ReferenceLine(p, PulseY(p, 72));
+  ReferenceLine(s, PulseY(trend, 72));
 }
 
-void ShowTrendEntry(Program& p, uint8_t i) {
-  Screen& s = p.screen;
-  const Frame f = TrendFrame(p.screen);
-  TakeEntry(p, i);
+void ShowTrendEntry(Screen& s, TrendState& trend, const TrendWindow& window, uint8_t i) {
+  const Frame f = TrendFrame(s);
+  const TrendEntry e = window.Entry(i);
+  TakeEntry(trend, e);
   for (int k = 0; k < 4; ++k) ClearArea(s, I16(f.x + 32 + 72 * k), I16(f.y + 1), 39, 14);
   ClearArea(s, I16(f.x + 395), I16(f.y + 1), 134, 14);
-  const uint16_t values[4] = {p.trend.Systolic, p.trend.Diastolic, p.trend.MeanPressure, p.trend.PulseRate};
+  const uint16_t values[4] = {trend.Systolic, trend.Diastolic, trend.MeanPressure, trend.PulseRate};
   for (int k = 0; k < 4; ++k) DrawNumber3(s, values[k], I16(f.x + 40 + 72 * k), I16(f.y + 1));
-  DrawTimeStamp(p, I16(f.x + 402), I16(f.y + 1));
-  HighlightEntryFields(p);
+  DrawTimeStamp(s, e.MeasuredAt, I16(f.x + 402), I16(f.y + 1));
+  HighlightEntryFields(s);
 }
 
-void ShowWindowDates(Program& p) {
-  const Frame f = TrendFrame(p.screen);
-  TakeEntry(p, 0);
-  DrawTimeStamp(p, I16(f.x + 8), I16(f.yb + 1));
-  TakeEntry(p, HighestIndex(p));
-  DrawTimeStamp(p, I16(f.x + 402), I16(f.yb + 1));
+void ShowWindowDates(Screen& s, const TrendReaderState& reader) {
+  const Frame f = TrendFrame(s);
+  DrawTimeStamp(s, reader.window.Entry(0).MeasuredAt, I16(f.x + 8), I16(f.yb + 1));
+  DrawTimeStamp(s, reader.window.Entry(HighestIndex(reader)).MeasuredAt, I16(f.x + 402), I16(f.yb + 1));
 }
 
 void DrawTrendCursor(Screen& s, const TrendState& trend) {
@@ -274,7 +267,7 @@ void TrendCursorLeft(Program& p) {
   DrawTrendCursor(p.screen, p.trend);
   --p.trend.TrendCursor;
   DrawTrendCursor(p.screen, p.trend);
-  ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
+  ShowTrendEntry(p.screen, p.trend, p.users.trend.window, static_cast<uint8_t>(p.trend.TrendCursor));
 }
 
 void TrendCursorRight(Program& p) {
@@ -286,7 +279,7 @@ void TrendCursorRight(Program& p) {
   DrawTrendCursor(p.screen, p.trend);
   ++p.trend.TrendCursor;
   DrawTrendCursor(p.screen, p.trend);
-  ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
+  ShowTrendEntry(p.screen, p.trend, p.users.trend.window, static_cast<uint8_t>(p.trend.TrendCursor));
 }
 
 void PreviousTrendWindow(Program& p) {
@@ -298,10 +291,10 @@ void PreviousTrendWindow(Program& p) {
   r.currentWindow = window;
   r.highestCursorIndex = 83;
   SetGraphOrigin(p);
-  PlotTrendPage(p);
+  PlotTrendPage(p.screen, p.trend, p.users.trend);
   p.trend.TrendCursor = HighestIndex(p);
-  ShowWindowDates(p);
-  ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
+  ShowWindowDates(p.screen, p.users.trend);
+  ShowTrendEntry(p.screen, p.trend, p.users.trend.window, static_cast<uint8_t>(p.trend.TrendCursor));
   DrawTrendCursor(p.screen, p.trend);
 }
 
@@ -315,10 +308,10 @@ void NextTrendWindow(Program& p) {
   r.currentWindow = window;
   r.highestCursorIndex = static_cast<uint8_t>(highest < 0 ? 0 : highest);
   SetGraphOrigin(p);
-  PlotTrendPage(p);
+  PlotTrendPage(p.screen, p.trend, p.users.trend);
   p.trend.TrendCursor = 0;
-  ShowWindowDates(p);
-  ShowTrendEntry(p, 0);
+  ShowWindowDates(p.screen, p.users.trend);
+  ShowTrendEntry(p.screen, p.trend, p.users.trend.window, 0);
   DrawTrendCursor(p.screen, p.trend);
 }
 
@@ -347,7 +340,6 @@ void RecallMeasurement(Program& p) {
   p.menu.escape = true;
   p.StatusFlags =
       static_cast<uint8_t>((p.StatusFlags & ~status::MeasurementUnsaved) | status::MeasurementValid);
-  p.trend.SavedTimeStamp = p.record.MeasuredAt;
 }
 
 void RunTrend(Program& p) {
@@ -356,7 +348,6 @@ void RunTrend(Program& p) {
     ShowBox(p, kNoUserBox);
     return;
   }
-  p.trend.SavedTimeStamp = p.record.MeasuredAt;
   {
     TrendIndexOpen opened = TrendIndexOpen::Unavailable;
     platform::File index = OpenLastTrendWindow(p, &opened);
@@ -366,13 +357,11 @@ void RunTrend(Program& p) {
     if (p.StatusFlags & status::NoTrendData) {
       index.Close();
       ShowBox(p, kNoTrendDataBox);
-      p.record.MeasuredAt = p.trend.SavedTimeStamp;
       return;
     }
     if (p.StatusFlags & status::DriveNotReady) {
       index.Close();
       ShowBox(p, kDriveNotReadyBox);
-      p.record.MeasuredAt = p.trend.SavedTimeStamp;
       return;
     }
     p.trend.PressureTop = PressureTopFor(p.users.trend.header.highestSystolic);
@@ -380,11 +369,11 @@ void RunTrend(Program& p) {
     DrawTrendFrame(p.screen);
     SetGraphOrigin(p);
     DrawTrendScales(p.screen, p.trend);
-    PlotTrendPage(p);
+    PlotTrendPage(p.screen, p.trend, p.users.trend);
   }
   p.trend.TrendCursor = HighestIndex(p);
-  ShowWindowDates(p);
-  ShowTrendEntry(p, static_cast<uint8_t>(p.trend.TrendCursor));
+  ShowWindowDates(p.screen, p.users.trend);
+  ShowTrendEntry(p.screen, p.trend, p.users.trend.window, static_cast<uint8_t>(p.trend.TrendCursor));
   DrawTrendCursor(p.screen, p.trend);
 
   p.menu.last = DrawMenu(s, kTrendMenu, kMenuCentre, kMenuTop);
@@ -418,7 +407,6 @@ void RunTrend(Program& p) {
     MoveMenuHighlight(s, p.menu.current, p.menu.pending);
   }
   LeaveTrendScreen(p);
-  p.record.MeasuredAt = p.trend.SavedTimeStamp;
 }
 
 }  // namespace tvx

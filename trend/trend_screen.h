@@ -11,10 +11,12 @@ void RecallMeasurement(Program& p);
 // The parts of the screen, for the paging and for tests.
 void DrawTrendFrame(Screen& s);
 void DrawTrendScales(Screen& s, const TrendState& trend);
-void PlotTrendPage(Program& p);
-void ShowTrendEntry(Program& p, uint8_t i);
-void ShowWindowDates(Program& p);
-void DrawTimeStamp(Program& p, int16_t sx, int16_t sy);
+// The page of the reader's window, the values and stamp of entry i (taken into the trend state's
+// results), the stamps of the window's first and last entries, and one stamp at a screen point.
+void PlotTrendPage(Screen& s, const TrendState& trend, const TrendReaderState& reader);
+void ShowTrendEntry(Screen& s, TrendState& trend, const TrendWindow& window, uint8_t i);
+void ShowWindowDates(Screen& s, const TrendReaderState& reader);
+void DrawTimeStamp(Screen& s, const TimeStamp& t, int16_t sx, int16_t sy);
 void DrawTrendCursor(Screen& s, const TrendState& trend);
 void ClearTrendPlot(Screen& s);
 void TrendCursorLeft(Program& p);

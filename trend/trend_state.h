@@ -14,8 +14,6 @@ struct TrendState {
   uint16_t Diastolic = 0;
   uint16_t MeanPressure = 0;
   uint16_t PulseRate = 0;
-  // MeasuredAt as it was before the screen opened: showing an entry puts the entry's stamp there.
-  TimeStamp SavedTimeStamp;
   uint16_t PressureTop = 50;
   uint16_t PulseBase = 0;
 };

@@ -253,7 +253,7 @@ TEST(TrendScreen, SquaresAreRaisedNoHigherThanTheClearedArea) {
   index.Close();
   const Rect16 tr = f.p.screen.Layout.TrendFrameRect;
   f.p.screen.PanelOrigin = Point{static_cast<int16_t>(tr.x + 2), static_cast<int16_t>(tr.y + 9)};
-  PlotTrendPage(f.p);
+  PlotTrendPage(f.p.screen, f.p.trend, f.p.users.trend);
   const int x = tr.x + 107 + 5;
   // The 4-row square of the high rate starts at the top of the cleared area (frame top + 16).
   EXPECT_EQ(f.p.host.screen().at(x, tr.y + 16), 15);
@@ -340,8 +340,7 @@ TEST(TrendTimeStamp, TheYear2000ShowsAs00) {
     testing::ProgramRig t({}, std::nullopt);
     Program& p = t.p();
     p.screen.SetDisplayMode(kVga);
-    p.record.MeasuredAt = TimeStamp{year, 1, 2, 3, 4};
-    DrawTimeStamp(p, 100, 100);
+    DrawTimeStamp(p.screen, TimeStamp{year, 1, 2, 3, 4}, 100, 100);
     return std::vector<uint8_t>(t.host->screen().pixels(), t.host->screen().pixels() + 640 * 480);
   };
   EXPECT_EQ(draw(100), draw(0));  // 2000 and 1900 both read 00
