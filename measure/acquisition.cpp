@@ -40,7 +40,7 @@ void WaitPass(Program& p) { p.host.Delay(timing::kAcquisitionPass); }
 
 Pass PassChecks(Program& p) {
   LinkState& link = p.measure.link;
-  BlinkPhaseLabel(p);
+  BlinkPhaseLabel(p.screen, p.measure.link);
   PollAbortKey(p);
   link.IdlePasses = static_cast<uint16_t>(link.IdlePasses + 1);
   if (link.IdlePasses >= kTimeOutPasses) return Pass::TimedOut;
@@ -118,7 +118,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   // Phase 1: pumping.
   for (;;) {
     WaitPass(p);
-    UpdatePressureColumn(p);
+    UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
     if (link.livePressure >= pumpTarget) break;
     if (const Pass pass = PassChecks(p); pass != Pass::Continue) return LeavePhase(p, pass, false);
   }
@@ -128,7 +128,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   link.phase = kStopPumping;
   for (;;) {
     WaitPass(p);
-    UpdatePressureColumn(p);
+    UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
     if (link.livePressure <= upper) break;
     if (const Pass pass = PassChecks(p); pass != Pass::Continue) return LeavePhase(p, pass, false);
   }
@@ -144,7 +144,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
         r.SampleCount >= MeasurementRecord::kSampleCapacity) {
       break;
     }
-    UpdatePressureColumn(p);
+    UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
     if (link.livePressure <= lower) break;
     if (const Pass pass = PassChecks(p); pass != Pass::Continue) return LeavePhase(p, pass, true);
   }
@@ -160,7 +160,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   // Air release: the label blinks while the user opens the valve.
   for (int i = 0; i < kAirReleasePauses; ++i) {
     p.host.Delay(timing::kAirReleasePause);
-    BlinkPhaseLabel(p);
+    BlinkPhaseLabel(p.screen, p.measure.link);
   }
   CloseDeviceLink(p);
   return AcquisitionOutcome::Recorded;

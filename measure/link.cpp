@@ -184,11 +184,9 @@ void PollAbortKey(Program& p) {
   if (key->code == kEsc || key->code == kLowerQ) p.measure.link.AbortRequested = true;
 }
 
-void BlinkPhaseLabel(Program& p) {
-  LinkState& link = p.measure.link;
+void BlinkPhaseLabel(Screen& s, LinkState& link) {
   if (!link.RedrawPending) return;
   link.RedrawPending = false;
-  Screen& s = p.screen;
   const int16_t y = static_cast<int16_t>(5 * s.RowUnit);
   if (link.BlinkOn) {
     DrawPanel(s, kPhaseBoxX, y, kPhaseBoxWidth, kPhaseBoxHeight);
@@ -205,8 +203,8 @@ int16_t PressureColumnBase(const Screen& s) {
   return static_cast<int16_t>(4 * s.RowUnit + 110 * s.RowUnit / 4);
 }
 
-void UpdatePressureColumn(Program& p) {
-  LinkState& link = p.measure.link;
+void UpdatePressureColumn(Screen& s, MeasureState& measure, uint8_t zeroOffset) {
+  LinkState& link = measure.link;
   const uint8_t live = link.livePressure;
   const uint8_t last = link.lastShownPressure;
   link.falling = live < last;
@@ -214,16 +212,15 @@ void UpdatePressureColumn(Program& p) {
   if (moved < 2) return;
   link.lastShownPressure = live;
 
-  const uint8_t zero = p.record.ZeroOffset;
+  const uint8_t zero = zeroOffset;
   const uint16_t mmHg = RawToMmHg(std::max(live, zero), zero);
   // The product is taken in 32 bits: on VGA, 300 pixels times a pressure above 218 mmHg does not
   // fit 16.
-  const uint16_t top = p.measure.ScaleTop;
+  const uint16_t top = measure.ScaleTop;
   const uint16_t h =
-      top == 0 ? 0 : static_cast<uint16_t>(static_cast<uint32_t>(mmHg) * p.measure.ScaleHeight / top);
+      top == 0 ? 0 : static_cast<uint16_t>(static_cast<uint32_t>(mmHg) * measure.ScaleHeight / top);
   const uint16_t old = link.columnHeight;
 
-  Screen& s = p.screen;
   const int16_t base = PressureColumnBase(s);
   s.WriteMode = kXor;
   s.CurrentColour = 7;

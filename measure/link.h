@@ -51,9 +51,10 @@ void TickHandler(Program& p);
 // Takes a waiting key; Esc or a lower-case "q" asks for the abort.
 void PollAbortKey(Program& p);
 // The phase label on or off, when the tick handler has asked for it.
-void BlinkPhaseLabel(Program& p);
-// Moves the live pressure column when the pressure has moved by 2 counts or more.
-void UpdatePressureColumn(Program& p);
+void BlinkPhaseLabel(Screen& s, LinkState& link);
+// Moves the live pressure column when the pressure has moved by 2 counts or more above the
+// recording's zero offset, on the manometer's scale.
+void UpdatePressureColumn(Screen& s, MeasureState& measure, uint8_t zeroOffset);
 // The column's base row on this adapter.
 int16_t PressureColumnBase(const Screen& s);
 

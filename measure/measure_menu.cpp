@@ -88,12 +88,11 @@ void ShowAnalysisFailure(Program& p, AnalysisOutcome outcome) {
 
 }  // namespace
 
-void DrawMeasureScreen(Program& p) {
-  Screen& s = p.screen;
+void DrawMeasureScreen(Screen& s, MeasureState& measure) {
   const Rect16 frame = s.Layout.DialogFrameRect;
   ClearArea(s, frame.x, frame.y, frame.width, frame.height);
   s.PanelOrigin = ManometerOrigin(s);
-  DrawManometer(s, p.measure);
+  DrawManometer(s, measure);
   s.PanelOrigin = Point{450, SmallPictureY(s)};
   DrawSmallCuff(s);
   s.PanelOrigin.x = 535;
@@ -106,8 +105,8 @@ void DrawMeasureScreen(Program& p) {
   s.CurrentColour = 15;
   s.DrawLine(x, static_cast<int16_t>(y + 14), x + 168, static_cast<int16_t>(y + 14));
   DrawTextLines(s, kRangePanel, x, y);
-  DrawNumber3(s, p.measure.RangeUpper, x + 120, static_cast<int16_t>(y + 14));
-  DrawNumber3(s, p.measure.RangeLower, x + 120, static_cast<int16_t>(y + 28));
+  DrawNumber3(s, measure.RangeUpper, x + 120, static_cast<int16_t>(y + 14));
+  DrawNumber3(s, measure.RangeLower, x + 120, static_cast<int16_t>(y + 28));
 }
 
 void StartMeasurement(Program& p) {
@@ -136,7 +135,7 @@ void StartMeasurement(Program& p) {
 
   // A window closed at a prompt starts no measurement.
   if (p.host.closeRequested()) {
-    DrawMeasureScreen(p);
+    DrawMeasureScreen(p.screen, p.measure);
     return;
   }
 
@@ -148,7 +147,7 @@ void StartMeasurement(Program& p) {
   RunAcquisition(p);
   if ((p.StatusFlags & status::AcquisitionFailed) != 0) {
     if ((p.StatusFlags & status::MeasurementValid) != 0) p.record.ZeroOffset = previousZero;
-    DrawMeasureScreen(p);
+    DrawMeasureScreen(p.screen, p.measure);
     return;
   }
 
@@ -162,13 +161,13 @@ void StartMeasurement(Program& p) {
   // A rejected recording can be neither shown as results nor saved.
   p.StatusFlags &= static_cast<uint8_t>(~(status::MeasurementValid | status::MeasurementUnsaved));
   ShowAnalysisFailure(p, outcome);
-  DrawMeasureScreen(p);
+  DrawMeasureScreen(p.screen, p.measure);
 }
 
 void MeasureMenu(Program& p) {
   Screen& s = p.screen;
   MenuInput& m = p.menu;
-  DrawMeasureScreen(p);
+  DrawMeasureScreen(p.screen, p.measure);
   m.last = DrawMenu(s, kMisuraMenu, kMenuCentreX, kMenuTop);
   m.current = 0;
   m.pending = 0;

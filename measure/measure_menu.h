@@ -10,8 +10,9 @@ namespace tvx {
 // The Misura handler of the main menu.
 void MeasureMenu(Program& p);
 
-// Manometer, the small cuff and pump, and the range panel, on a cleared dialog frame.
-void DrawMeasureScreen(Program& p);
+// Manometer, the small cuff and pump, and the range panel, on a cleared dialog frame. The
+// manometer's scale sets the state's ScaleTop and ScaleHeight.
+void DrawMeasureScreen(Screen& s, MeasureState& measure);
 // A whole measurement: the cuff and pump prompts, the acquisition, the time stamp and the
 // analysis; on success MeasurementValid and MeasurementUnsaved are set and the sub-menu ends
 // (escape set), on failure the outcome's message (and the recorded curve) is shown.

@@ -87,8 +87,8 @@ void StreamOverPty(benchmark::State& state, bool stress) {
     auto last = t0;
     for (;;) {
       p.host.Delay(platform::timing::kAcquisitionPass);
-      UpdatePressureColumn(p);
-      BlinkPhaseLabel(p);
+      UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
+      BlinkPhaseLabel(p.screen, p.measure.link);
       PollAbortKey(p);
       const auto now = std::chrono::steady_clock::now();
       longestPass = std::max(longestPass, std::chrono::duration<double, std::milli>(now - last).count());

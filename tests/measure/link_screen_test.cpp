@@ -40,7 +40,7 @@ TEST_P(PressureColumn, RisesAndFallsInXorBandsAgainstTheScale) {
   };
 
   p.measure.link.livePressure = 137;  // 160 mmHg
-  UpdatePressureColumn(p);
+  UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
   EXPECT_EQ(columnTop(), h(137));
   EXPECT_NE(fb.at(kColumnX + kColumnWidth - 1, base - 1), s.BackgroundColour);
   EXPECT_EQ(fb.at(kColumnX + kColumnWidth, base - 1), s.BackgroundColour);
@@ -50,19 +50,19 @@ TEST_P(PressureColumn, RisesAndFallsInXorBandsAgainstTheScale) {
   // A move of one count is not shown and does not count as movement.
   p.measure.link.StallPeriods = 50;
   p.measure.link.livePressure = 138;
-  UpdatePressureColumn(p);
+  UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
   EXPECT_EQ(columnTop(), h(137));
   EXPECT_EQ(p.measure.link.StallPeriods, 50);
 
   p.measure.link.livePressure = 104;  // 120 mmHg
-  UpdatePressureColumn(p);
+  UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
   EXPECT_EQ(columnTop(), h(104));
   EXPECT_TRUE(p.measure.link.falling);
   EXPECT_EQ(p.measure.link.StallPeriods, 0);
 
   // Down to the zero offset and below: the column is gone and the screen as it was.
   p.measure.link.livePressure = 2;
-  UpdatePressureColumn(p);
+  UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
   EXPECT_EQ(std::vector<uint8_t>(fb.pixels(), fb.pixels() + fb.width() * fb.height()), blank);
 }
 
@@ -76,7 +76,7 @@ TEST(PressureColumn, FullScaleOnVgaDoesNotOverflowSixteenBits) {
   p.measure.ScaleTop = 350;
   p.measure.ScaleHeight = 300;
   p.measure.link.livePressure = 254;  // 300 mmHg: 300 x 300 does not fit 16 bits
-  UpdatePressureColumn(p);
+  UpdatePressureColumn(p.screen, p.measure, p.record.ZeroOffset);
   EXPECT_EQ(p.measure.link.columnHeight, 300 * 300 / 350);
 }
 
@@ -88,11 +88,11 @@ TEST(PhaseLabel, BlinksOnlyWhenTheTickAsksAndKeepsTheOuterFrame) {
   const int y = 5 * s.RowUnit;
   link.phase = kStopPumping;
   link.BlinkOn = true;
-  BlinkPhaseLabel(p);
+  BlinkPhaseLabel(p.screen, p.measure.link);
   EXPECT_NE(s.framebuffer().at(kPhaseBoxX, y), 15) << "nothing until the tick asks";
 
   link.RedrawPending = true;
-  BlinkPhaseLabel(p);
+  BlinkPhaseLabel(p.screen, p.measure.link);
   EXPECT_FALSE(link.RedrawPending);
   EXPECT_EQ(s.framebuffer().at(kPhaseBoxX, y), 15);
   EXPECT_EQ(s.framebuffer().at(kPhaseBoxX - 1, y - 1), 15);
@@ -103,7 +103,7 @@ TEST(PhaseLabel, BlinksOnlyWhenTheTickAsksAndKeepsTheOuterFrame) {
 
   link.BlinkOn = false;
   link.RedrawPending = true;
-  BlinkPhaseLabel(p);
+  BlinkPhaseLabel(p.screen, p.measure.link);
   EXPECT_EQ(s.framebuffer().at(kPhaseBoxX, y), s.BackgroundColour);
   EXPECT_EQ(s.framebuffer().at(kPhaseBoxX + 100, 6 * s.RowUnit + 5), s.BackgroundColour);
   EXPECT_EQ(s.framebuffer().at(kPhaseBoxX - 1, y - 1), 15) << "the outer frame stays";

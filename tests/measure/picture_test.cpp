@@ -27,7 +27,7 @@ bool ShowsText(ScreenRig& rig, std::string_view text, int16_t x, int16_t y, int 
 TEST(SmallPictures, FramesFromTheDesignHeightAndClearedExactly) {
   for (uint8_t mode : {kCga, kVga}) {
     ScreenRig rig(mode);
-    DrawMeasureScreen(rig.p());
+    DrawMeasureScreen(rig.p().screen, rig.p().measure);
     const int u = rig.u();
     const int top = 10 * u + 102 - 10;
     const int height = (40 * u + 2) / 4;
