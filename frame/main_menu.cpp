@@ -110,7 +110,7 @@ void RunMainMenu(Program& p) {
   MenuInput& m = p.menu;
 
   DrawTitleScreen(p);
-  PlayTitleAnimation(p);
+  PlayTitleAnimation(s);
   ClearArea(s, kTitleTextX, static_cast<int16_t>(36 * s.RowUnit), 260, 14);
   DrawText(s, kVersionLine, kTitleTextX, static_cast<int16_t>(29 * s.RowUnit));
   DrawText(s, kMakerLine, kTitleTextX, static_cast<int16_t>(29 * s.RowUnit + 14));

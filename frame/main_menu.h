@@ -48,7 +48,7 @@ inline constexpr int16_t kTitlePulseStep = 4;  // pixels the pulse moves on per 
 
 // Plays the beating heart and the pulse trace; returns the number of beats played (4 unless a
 // key, which is consumed, or a closed window cut it short).
-int PlayTitleAnimation(Program& p);
+int PlayTitleAnimation(Screen& s);
 
 // Initial-letter keys of the main menu's first five items: jumps there and chooses the item.
 void ApplyHotKey(Program& p);

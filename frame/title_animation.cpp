@@ -49,8 +49,8 @@ struct Animation {
 
 }  // namespace
 
-int PlayTitleAnimation(Program& p) {
-  Screen& s = p.screen;
+int PlayTitleAnimation(Screen& s) {
+  platform::Host& host = s.host();
   const uint8_t savedRowUnit = s.RowUnit;
   const auto unit = static_cast<uint8_t>(5 * savedRowUnit);
   Animation a{s, unit};
@@ -72,24 +72,24 @@ int PlayTitleAnimation(Program& p) {
     a.Pulse(kFirstPulseX);
     s.WriteMode = kXor;
     for (int16_t i = 0; i < kTitleStepsPerHalfBeat; ++i) {
-      a.Step(p.host, heartUnit, pulseX);
+      a.Step(host, heartUnit, pulseX);
       --heartUnit;
       pulseX = static_cast<int16_t>(pulseX + kTitlePulseStep);
     }
     for (int16_t i = 0; i < kTitleStepsPerHalfBeat; ++i) {
       ++heartUnit;
-      a.Step(p.host, heartUnit, pulseX);
+      a.Step(host, heartUnit, pulseX);
       pulseX = static_cast<int16_t>(pulseX + kTitlePulseStep);
     }
     s.WriteMode = kReplace;
     a.Pulse(pulseX);
     ++beats;
     // Keys are looked at only between beats, and the one that ends the animation is used up.
-    if (p.host.PeekKey()) {
-      p.host.TakeKey();
+    if (host.PeekKey()) {
+      host.TakeKey();
       break;
     }
-    if (p.host.closeRequested()) break;
+    if (host.closeRequested()) break;
   }
 
   s.WriteMode = kXor;

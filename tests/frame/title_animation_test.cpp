@@ -15,7 +15,7 @@ using testing::MenuRig;
 MenuRig::End Play(MenuRig& rig, int* beats = nullptr) {
   return rig.Run([&](Program& p) {
     p.screen.CurrentColour = 15;
-    const int n = PlayTitleAnimation(p);
+    const int n = PlayTitleAnimation(p.screen);
     if (beats) *beats = n;
   });
 }
