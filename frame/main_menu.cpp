@@ -120,7 +120,7 @@ void RunMainMenu(Program& p) {
   DrawDate(s, DatePos);
 
   OpenUserList(p);
-  ShowUserName(p, kNoUserName);
+  ShowUserName(p.screen, kNoUserName);
   p.StatusFlags = status::NoUserSelected;
 
   HighlightMenuItem(s, m.current);

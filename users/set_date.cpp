@@ -52,9 +52,8 @@ std::string FieldText(const uint8_t* buffer, std::size_t capacity) {
 // The panel of a dialog, its text and the value now in force after the text of the first line.
 // After a refused entry the empty third line says so: a beep alone is easily missed, and the
 // dialog shown again looks as if nothing had been typed.
-void DrawDialog(Program& p, const TextBlock& block, int16_t valueColumn, const std::string& value,
+void DrawDialog(Screen& s, const TextBlock& block, int16_t valueColumn, const std::string& value,
                 std::string_view refusal) {
-  Screen& s = p.screen;
   s.PanelOrigin = kOrigin;
   DrawPanel(s, kOrigin.x, kOrigin.y, 400, 70);
   DrawTextLines(s, block, kTextX, kTextY);
@@ -98,7 +97,7 @@ bool SystemAcceptsDate(int year, int month, int day) {
 
 bool SetClock(Program& p, bool afterRefusal) {
   const platform::DateTime now = p.host.clock().Now();
-  DrawDialog(p, kTimeDialog, 12, TwoDigits(now.hour) + ":" + TwoDigits(now.minute),
+  DrawDialog(p.screen, kTimeDialog, 12, TwoDigits(now.hour) + ":" + TwoDigits(now.minute),
              afterRefusal ? kTimeRefused : std::string_view());
   std::array<uint8_t, 11> buffer{};
   const EditResult r = EditFieldAllowEmpty(p.screen, kTextX + 8 * 14, kTextY + 14, buffer.data(), 10);
@@ -120,7 +119,7 @@ bool SetClock(Program& p, bool afterRefusal) {
 bool SetCalendar(Program& p, bool afterRefusal) {
   const platform::DateTime now = p.host.clock().Now();
   // A year from 2000 on shows its last two digits, as the date box does.
-  DrawDialog(p, kDateDialog, 19,
+  DrawDialog(p.screen, kDateDialog, 19,
              TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year - 1900),
              afterRefusal ? kDateRefused : std::string_view());
   std::array<uint8_t, 11> buffer{};

@@ -27,8 +27,7 @@ bool IndexCounts(Program& p, uint16_t number) {
 
 }  // namespace
 
-void ShowStatusLine(Program& p, std::string_view text) {
-  Screen& s = p.screen;
+void ShowStatusLine(Screen& s, std::string_view text) {
   const auto y = static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset);
   ClearArea(s, s.PanelOrigin.x, y, 408, 14);
   DrawText(s, text, s.PanelOrigin.x, y);
@@ -40,9 +39,9 @@ void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   if (deleteFile) (void)p.host.files().Delete(p.CurrentPath);
   Screen& s = p.screen;
   s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y - 14);
-  ShowStatusLine(p, kDiskFailure);
+  ShowStatusLine(p.screen, kDiskFailure);
   s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y + 14);
-  ShowStatusLine(p, kPressKeyToGoOn);
+  ShowStatusLine(p.screen, kPressKeyToGoOn);
   p.host.WaitKey();
   ClearArea(s, s.PanelOrigin.x, static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset - 14), 408, 28);
 }
@@ -86,7 +85,7 @@ bool WriteMeasurementFile(Program& p) {
     ReportWriteFailure(p, none, !existed);
     return false;
   }
-  ShowStatusLine(p, kSaved);
+  ShowStatusLine(p.screen, kSaved);
   return true;
 }
 
@@ -100,11 +99,11 @@ void RunSave(Program& p) {
                 (p.StatusFlags & status::MeasurementValid) ? kAlreadySavedBox : kNothingToSaveBox, 3, 29);
     return;
   }
-  ClearWorkArea(p);
+  ClearWorkArea(p.screen);
   ShowMessageBox(p.screen, kSaveQuestionBox, 3, 35);
   const platform::Key answer = p.host.WaitKey();
   if (answer.code != 'S' && answer.code != 's') {
-    ClearWorkArea(p);
+    ClearWorkArea(p.screen);
     return;
   }
   p.users.StorageFlags &=
@@ -117,7 +116,7 @@ void RunSave(Program& p) {
   if (p.StatusFlags & status::DiskUnusable) {
     ShowMessage(p.screen, kMessageOrigin,
                 (p.StatusFlags & status::WriteProtected) ? kWriteProtectedBox : kDriveErrorBox, 3, 29);
-    ClearWorkArea(p);
+    ClearWorkArea(p.screen);
     return;
   }
   bool saved = false;
@@ -127,7 +126,7 @@ void RunSave(Program& p) {
     const platform::FileLock lock = LockTrendIndex(p);
     if (p.users.StorageFlags & storage::FileBusy) {
       ReportRefusedFile(p);
-      ClearWorkArea(p);
+      ClearWorkArea(p.screen);
       return;
     }
     if (!NextMeasurementName(p)) {
@@ -136,11 +135,11 @@ void RunSave(Program& p) {
         platform::File none;
         ReportWriteFailure(p, none, false);
       }
-      ClearWorkArea(p);
+      ClearWorkArea(p.screen);
       return;
     }
     p.screen.PanelOrigin = kStatusOrigin;
-    ShowStatusLine(p, kSaving);
+    ShowStatusLine(p.screen, kSaving);
     const bool existed = p.host.files().Exists(p.CurrentPath);
     if (WriteMeasurementFile(p)) {
       const std::string measurementPath = p.CurrentPath;
@@ -163,7 +162,7 @@ void RunSave(Program& p) {
     p.screen.PanelOrigin = kStatusOrigin;
   }
   p.host.Delay(platform::timing::kSavePause);
-  ClearWorkArea(p);
+  ClearWorkArea(p.screen);
 }
 
 }  // namespace tvx

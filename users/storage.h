@@ -62,7 +62,7 @@ platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result = nullptr)
 [[nodiscard]] bool LoadMeasurement(Program& p, const TrendEntry& entry, MeasurementRecord& into);
 
 // Clears the 408 x 14 strip 100 pixels below PanelOrigin and writes the text there.
-void ShowStatusLine(Program& p, std::string_view text);
+void ShowStatusLine(Screen& s, std::string_view text);
 // Closes `current`, deletes the file named in CurrentPath (unless `deleteFile` is false: an
 // existing trend index is never removed for a failed append), shows the disk error lines, waits
 // for a key and clears them.

@@ -8,9 +8,9 @@ namespace tvx {
 
 // The work area of the main screen that the save clears: the inside of MainFrameRect less 50
 // pixels on the left, 10 at the top, 10 on the right and 2 at the bottom.
-inline void ClearWorkArea(Program& p) {
-  const Rect16& r = p.screen.Layout.MainFrameRect;
-  ClearArea(p.screen, static_cast<int16_t>(r.x + 50), static_cast<int16_t>(r.y + 10),
+inline void ClearWorkArea(Screen& s) {
+  const Rect16& r = s.Layout.MainFrameRect;
+  ClearArea(s, static_cast<int16_t>(r.x + 50), static_cast<int16_t>(r.y + 10),
             static_cast<int16_t>(r.width - 60), static_cast<int16_t>(r.height - 12));
 }
 

@@ -28,8 +28,7 @@ struct ListView {
   }
 };
 
-void DrawPage(Program& p, ListView& v) {
-  Screen& s = p.screen;
+void DrawPage(Screen& s, ListView& v) {
   s.PanelOrigin = kListOrigin;
   DrawPanel(s, kListOrigin.x, kListOrigin.y, kListWidth, kListHeight);
   for (uint16_t r = 0; r < v.rows(); ++r) {
@@ -45,17 +44,17 @@ void DrawPage(Program& p, ListView& v) {
   HighlightListRow(s, static_cast<uint8_t>(v.row));
 }
 
-void MoveRow(Program& p, ListView& v, uint16_t row) {
-  p.screen.PanelOrigin = kListOrigin;
-  HighlightListRow(p.screen, static_cast<uint8_t>(v.row));
+void MoveRow(Screen& s, ListView& v, uint16_t row) {
+  s.PanelOrigin = kListOrigin;
+  HighlightListRow(s, static_cast<uint8_t>(v.row));
   v.row = row;
-  HighlightListRow(p.screen, static_cast<uint8_t>(v.row));
+  HighlightListRow(s, static_cast<uint8_t>(v.row));
 }
 
-void TurnPage(Program& p, ListView& v, uint16_t page, uint16_t row) {
+void TurnPage(Screen& s, ListView& v, uint16_t page, uint16_t row) {
   v.page = page;
   v.row = row;
-  DrawPage(p, v);
+  DrawPage(s, v);
 }
 
 // The selection of user n by its code: true when the code matched and the user is current.
@@ -131,7 +130,7 @@ bool UserListScreen(Program& p) {
   m.enter = m.escape = m.left = m.right = false;
   bool chosen = false;
   if (v.count != 0) {
-    DrawPage(p, v);
+    DrawPage(p.screen, v);
     for (;;) {
       m.current = static_cast<uint16_t>(v.row - 1);
       m.pending = m.current;
@@ -155,16 +154,16 @@ bool UserListScreen(Program& p) {
         p.screen.PanelOrigin = kListOrigin;
       } else if (m.left) {
         m.left = false;
-        if (v.page > 0) TurnPage(p, v, static_cast<uint16_t>(v.page - 1), kRowsPerPage);
+        if (v.page > 0) TurnPage(p.screen, v, static_cast<uint16_t>(v.page - 1), kRowsPerPage);
       } else if (m.right) {
         m.right = false;
-        if (v.page < v.lastPage()) TurnPage(p, v, static_cast<uint16_t>(v.page + 1), 1);
+        if (v.page < v.lastPage()) TurnPage(p.screen, v, static_cast<uint16_t>(v.page + 1), 1);
       } else if (back && v.row == 1) {
-        if (v.page > 0) TurnPage(p, v, static_cast<uint16_t>(v.page - 1), kRowsPerPage);
+        if (v.page > 0) TurnPage(p.screen, v, static_cast<uint16_t>(v.page - 1), kRowsPerPage);
       } else if (forward && v.row == kRowsPerPage) {
-        if (v.page < v.lastPage()) TurnPage(p, v, static_cast<uint16_t>(v.page + 1), 1);
+        if (v.page < v.lastPage()) TurnPage(p.screen, v, static_cast<uint16_t>(v.page + 1), 1);
       } else if (m.pending != m.current) {
-        MoveRow(p, v, static_cast<uint16_t>(m.pending + 1));
+        MoveRow(p.screen, v, static_cast<uint16_t>(m.pending + 1));
       }
     }
   }

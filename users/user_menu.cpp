@@ -53,14 +53,14 @@ std::string BufferText(const uint8_t* buffer, std::size_t capacity) {
   return text;
 }
 
-void ClearDialogArea(Program& p) {
-  const Rect16& r = p.screen.Layout.DialogFrameRect;
-  ClearArea(p.screen, r.x, r.y, r.width, r.height);
+void ClearDialogArea(Screen& s) {
+  const Rect16& r = s.Layout.DialogFrameRect;
+  ClearArea(s, r.x, r.y, r.width, r.height);
 }
 
-void DrawHint(Program& p) { DrawText(p.screen, kHintLine, kHintPos.x, kHintPos.y); }
+void DrawHint(Screen& s) { DrawText(s, kHintLine, kHintPos.x, kHintPos.y); }
 
-void ClearHint(Program& p) { ClearArea(p.screen, kHintPos.x, kHintPos.y, TextWidth(kHintLine), 14); }
+void ClearHint(Screen& s) { ClearArea(s, kHintPos.x, kHintPos.y, TextWidth(kHintLine), 14); }
 
 // Choosing a user leaves no measurement current, so a measurement taken before the patient was
 // chosen (Salva refuses it without a user) would be lost by the very selection it waits for.
@@ -120,8 +120,8 @@ void SetData(Program& p) {
 }  // namespace
 
 void RunUserMenu(Program& p) {
-  ClearDialogArea(p);
-  DrawHint(p);
+  ClearDialogArea(p.screen);
+  DrawHint(p.screen);
   MenuInput& m = p.menu;
   m.last = DrawMenu(p.screen, kUserMenu, 50, 70);
   m.current = 0;
@@ -157,7 +157,7 @@ void RunUserMenu(Program& p) {
     if (!m.enter) continue;
     m.enter = false;
     if (m.escape || m.current == 3) break;
-    ClearDialogArea(p);
+    ClearDialogArea(p.screen);
     const MenuInput saved = m;
     switch (m.current) {
       case 0:
@@ -171,9 +171,9 @@ void RunUserMenu(Program& p) {
         break;
     }
     m = saved;
-    DrawHint(p);
+    DrawHint(p.screen);
   }
-  ClearHint(p);
+  ClearHint(p.screen);
   // Esc leaves this menu only: the main menu must not read it as its own quit request.
   m.escape = false;
   m.enter = false;
@@ -255,8 +255,7 @@ void DirectoryDialog(Program& p, UserEntry& entry) {
   }
 }
 
-void ShowUserName(Program& p, std::string_view name) {
-  Screen& s = p.screen;
+void ShowUserName(Screen& s, std::string_view name) {
   s.TitleBoxWidth = 320;
   DrawTitleBoxInactive(s, 98, 10);
   std::string text(kNamePrefix);
@@ -265,6 +264,6 @@ void ShowUserName(Program& p, std::string_view name) {
   DrawTitleBox(s, text, 100, 9);
 }
 
-void ShowUserName(Program& p) { ShowUserName(p, p.users.UserName); }
+void ShowUserName(Program& p) { ShowUserName(p.screen, p.users.UserName); }
 
 }  // namespace tvx

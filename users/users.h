@@ -88,7 +88,7 @@ bool UserListScreen(Program& p);
 bool PollListKey(Program& p);
 
 // The name line with " Name : " and the given name.
-void ShowUserName(Program& p, std::string_view name);
+void ShowUserName(Screen& s, std::string_view name);
 
 // The time and date dialogs of Set Data; each returns false when the entry was refused (the
 // caller shows the dialog again, `afterRefusal` set, and the dialog then says it was refused).

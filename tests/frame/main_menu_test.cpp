@@ -175,7 +175,7 @@ TEST(QuitPrompt, AnswerADropsTheUserSelectionAndRestoresTheScreen) {
   // The same screen with the name line of a selected user, and as it must end up.
   auto screen = [](Program& p, std::string_view name) {
     DrawPanel(p.screen, 50, 10, 585, 467);
-    ShowUserName(p, name);
+    ShowUserName(p.screen, name);
   };
   MenuRig expected("");
   screen(expected.p(), kNoUserName);

@@ -51,7 +51,7 @@ TEST(HostFrontend, SavedMessageIsShownForTheWholePause) {
   Program shown(*reference.host);
   shown.screen.SetDisplayMode(kVga);
   shown.screen.PanelOrigin = Point{190, 40};
-  ShowStatusLine(shown, user_texts::kSaved);
+  ShowStatusLine(shown.screen, user_texts::kSaved);
   const platform::Framebuffer& ref = reference.host->screen();
   const std::vector<uint8_t> saved =
       StatusStrip(std::vector<uint8_t>(ref.pixels(), ref.pixels() + ref.width() * ref.height()), ref.width());

@@ -223,7 +223,7 @@ TEST(Save, StatusAndFailureLinesAreVisible) {
     return n;
   };
   p.screen.PanelOrigin = Point{190, 40};
-  ShowStatusLine(p, "  Salvataggio O.K.&");
+  ShowStatusLine(p.screen, "  Salvataggio O.K.&");
   EXPECT_GT(lit(rig.host->screen(), 140), 50);
   ASSERT_EQ(rig.Run([](Program& q) {
     platform::File none;
