@@ -25,7 +25,11 @@ struct HotKey {
   uint8_t scanCode;
   uint16_t item;
 };
-constexpr HotKey kHotKeys[5] = {{0x16, 0}, {0x32, 1}, {0x1F, 2}, {0x14, 3}, {0x13, 4}};
+constexpr HotKey kHotKeys[5] = {{platform::scan::kU, 0},
+                                {platform::scan::kM, 1},
+                                {platform::scan::kS, 2},
+                                {platform::scan::kT, 3},
+                                {platform::scan::kR, 4}};
 
 void DrawTitleScreen(Program& p) {
   Screen& s = p.screen;

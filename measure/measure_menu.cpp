@@ -20,12 +20,13 @@ constexpr uint16_t kItemStart = 0;
 constexpr uint16_t kItemRange = 1;
 constexpr uint16_t kItemZero = 2;
 
-// The hot keys of the sub-menu (scan codes of S, R and Z) and the item each one chooses.
+// The hot keys of the sub-menu and the item each one chooses.
 struct HotKey {
   uint8_t scan;
   uint16_t item;
 };
-constexpr HotKey kHotKeys[] = {{0x1F, kItemStart}, {0x13, kItemRange}, {0x2C, kItemZero}};
+constexpr HotKey kHotKeys[] = {
+    {platform::scan::kS, kItemStart}, {platform::scan::kR, kItemRange}, {platform::scan::kZ, kItemZero}};
 
 constexpr TextBlock kRangePanel{21, 4,
                                 "Range di misurazione&"
