@@ -32,9 +32,7 @@ void XorLine(Screen& s, uint8_t colour, int16_t x0, int16_t y0, int16_t x1, int1
   s.WriteMode = kReplace;
 }
 
-void DrawValuesPanel(Program& p) {
-  Screen& s = p.screen;
-  const MeasurementRecord& r = p.record;
+void DrawValuesPanel(Screen& s, const MeasurementRecord& r) {
   const auto top = static_cast<int16_t>(5 * s.RowUnit);
   auto row = [top](int offset) { return static_cast<int16_t>(top + offset); };
 
@@ -65,17 +63,15 @@ void DrawValuesPanel(Program& p) {
   DrawTwoDigitValue(s, t.minute, 576, row(56));
 }
 
-void DrawBeatFrame(Program& p) {
-  Screen& s = p.screen;
-  const MeasurementRecord& r = p.record;
+void DrawBeatFrame(Screen& s, const MeasurementRecord& r) {
   const int16_t u = s.RowUnit;
   const int16_t x0 = kBeatFrameX;
-  const int16_t y0 = BeatFrameY(p.screen);
+  const int16_t y0 = BeatFrameY(s);
   auto at = [y0](int offset) { return static_cast<int16_t>(y0 + offset); };
 
   DrawPanel(s, x0, y0, 290, static_cast<int16_t>(8 * u + 31));
   DrawTextLines(s, kBeatCaption, x0 + 4, at(8 * u + 16));
-  DrawBeatGrid(p.screen);
+  DrawBeatGrid(s);
   s.CurrentColour = 15;
   s.FillBox(x0 + 50, at(5), 11, static_cast<int16_t>(8 * u + 10));
   // The systolic notch is XOR-ed in white (it shows black on the white bar), the other two in
@@ -88,9 +84,9 @@ void DrawBeatFrame(Program& p) {
   DrawNumber3(s, static_cast<uint16_t>((r.Systolic + r.Diastolic) / 2), x0 + 20, at(4 * u));
 }
 
-void PlotSelectedBeat(Program& p) {
-  p.screen.PanelOrigin = Point{kBeatFrameX + 70, static_cast<int16_t>(BeatFrameY(p.screen) + 8)};
-  PlotBeatWindow(p.screen, p.record, p.results, p.results.SelectedBeat);
+void PlotSelectedBeat(Screen& s, const MeasurementRecord& r, ResultsState& results) {
+  s.PanelOrigin = Point{kBeatFrameX + 70, static_cast<int16_t>(BeatFrameY(s) + 8)};
+  PlotBeatWindow(s, r, results, results.SelectedBeat);
 }
 
 // Moves the beat view: the marker is removed before the move, so exactly one stays.
@@ -110,7 +106,7 @@ void StepBeat(Program& p, bool forward) {
   DrawBeatMarker(p.screen, p.record, sel);
   ShowBeatCuffPressure(p.screen, p.record, sel);
   DrawBeatGrid(p.screen);
-  PlotSelectedBeat(p);
+  PlotSelectedBeat(p.screen, p.record, p.results);
 }
 
 }  // namespace
@@ -138,7 +134,7 @@ void ShowResults(Program& p) {
   if ((p.StatusFlags & status::MeasurementValid) == 0) return;
   Screen& s = p.screen;
   const int16_t u = s.RowUnit;
-  DrawValuesPanel(p);
+  DrawValuesPanel(p.screen, p.record);
 
   PlotRecordingOverview(p.screen, p.record, p.results);
   s.PanelOrigin = Point{140, static_cast<int16_t>(19 * u + 25)};
@@ -146,11 +142,11 @@ void ShowResults(Program& p) {
   s.PanelOrigin.y = static_cast<int16_t>(30 * u + 28);
   DrawPressureScale(p.screen, p.record);
 
-  DrawBeatFrame(p);
+  DrawBeatFrame(p.screen, p.record);
   p.results.SelectedBeat = static_cast<uint16_t>(p.record.BeatCount / 2);
   DrawBeatMarker(p.screen, p.record, p.results.SelectedBeat);
   ShowBeatCuffPressure(p.screen, p.record, p.results.SelectedBeat);
-  PlotSelectedBeat(p);
+  PlotSelectedBeat(p.screen, p.record, p.results);
 }
 
 void NextBeat(Program& p) {
