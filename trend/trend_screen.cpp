@@ -36,9 +36,9 @@ Frame TrendFrame(const Screen& s) {
 
 int16_t I16(int v) { return static_cast<int16_t>(v); }
 
-void SetGraphOrigin(Program& p) {
-  const Frame f = TrendFrame(p.screen);
-  p.screen.PanelOrigin = Point{I16(f.x + 2), I16(f.y + 9)};
+void SetGraphOrigin(Screen& s) {
+  const Frame f = TrendFrame(s);
+  s.PanelOrigin = Point{I16(f.x + 2), I16(f.y + 9)};
 }
 
 uint8_t HighestIndex(const TrendReaderState& reader) { return reader.highestCursorIndex; }
@@ -290,7 +290,7 @@ void PreviousTrendWindow(Program& p) {
   ClearTrendPlot(p.screen);
   r.currentWindow = window;
   r.highestCursorIndex = 83;
-  SetGraphOrigin(p);
+  SetGraphOrigin(p.screen);
   PlotTrendPage(p.screen, p.trend, p.users.trend);
   p.trend.TrendCursor = HighestIndex(p);
   ShowWindowDates(p.screen, p.users.trend);
@@ -307,7 +307,7 @@ void NextTrendWindow(Program& p) {
   ClearTrendPlot(p.screen);
   r.currentWindow = window;
   r.highestCursorIndex = static_cast<uint8_t>(highest < 0 ? 0 : highest);
-  SetGraphOrigin(p);
+  SetGraphOrigin(p.screen);
   PlotTrendPage(p.screen, p.trend, p.users.trend);
   p.trend.TrendCursor = 0;
   ShowWindowDates(p.screen, p.users.trend);
@@ -367,7 +367,7 @@ void RunTrend(Program& p) {
     p.trend.PressureTop = PressureTopFor(p.users.trend.header.highestSystolic);
     p.trend.PulseBase = PulseBaseFor(p.users.trend.header.lowestPulseRate);
     DrawTrendFrame(p.screen);
-    SetGraphOrigin(p);
+    SetGraphOrigin(p.screen);
     DrawTrendScales(p.screen, p.trend);
     PlotTrendPage(p.screen, p.trend, p.users.trend);
   }
