@@ -145,28 +145,25 @@ TEST(RefusedFiles, AFileHeldElsewhereIsWaitedForThenReported) {
   const std::string index = ReadFile(patient.file("&D"));
   const std::string table = ReadFile(patient.file("&B"));
   platform::FileSystem other(patient.folder.str());
-  {
-    const platform::FileLock held = other.Lock("LQ.&D", platform::FileSystem::LockMode::Exclusive);
+  // A save of user 1 while another workstation holds `file`; the busy box waits for its key.
+  const auto saveWhileHeld = [&](const char* file) {
+    const platform::FileLock held = other.Lock(file, platform::FileSystem::LockMode::Exclusive);
     FolderProgram f(patient.folder, "key s\n");
     f.fs().SetLockWait(100'000);
     f.p().users.CurrentUserNumber = 1;
     testing::SeededMeasurement(f.p(), 2);
     f.Run(RunSave);
-    EXPECT_TRUE(f.p().StatusFlags & status::MeasurementUnsaved);
-    EXPECT_NE(f.events.str().find("script ended"), std::string::npos);  // the busy box waited
+    EXPECT_NE(f.events.str().find("script ended"), std::string::npos) << file;
+    return (f.p().StatusFlags & status::MeasurementUnsaved) != 0;
+  };
+  {
+    EXPECT_TRUE(saveWhileHeld("LQ.&D"));
     EXPECT_EQ(ReadFile(patient.file("&D")), index);
     EXPECT_FALSE(fs::exists(patient.file("02")));
   }
   {
     // The table held: the measurement is saved, the table is not updated and the user told.
-    const platform::FileLock held = other.Lock("LQ.&B", platform::FileSystem::LockMode::Exclusive);
-    FolderProgram f(patient.folder, "key s\n");
-    f.fs().SetLockWait(100'000);
-    f.p().users.CurrentUserNumber = 1;
-    testing::SeededMeasurement(f.p(), 2);
-    f.Run(RunSave);
-    EXPECT_FALSE(f.p().StatusFlags & status::MeasurementUnsaved);
-    EXPECT_NE(f.events.str().find("script ended"), std::string::npos);
+    EXPECT_FALSE(saveWhileHeld("LQ.&B"));
     EXPECT_EQ(ReadFile(patient.file("&B")), table);
   }
   {
