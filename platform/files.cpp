@@ -317,6 +317,10 @@ bool FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t>
     File probe = Open(dosPath, true);
     if (!probe.ok()) return false;
     mode = st.st_mode & 07777;
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    // Only a file that is not there is made anew; one that cannot even be looked at stays.
+    lastOpenFailure_ = OpenFailure::DiskError;
+    return false;
   }
   lastOpenFailure_ = OpenFailure::None;
   const auto [folder, name] = SplitPath(*path);

@@ -183,11 +183,17 @@ bool StoreTable(Program& p, const std::string& path, const ClinicalBytes& edited
   if (!lock.busy()) {
     ClinicalBytes merged = edited;
     const auto now = fs.ReadWhole(path, kClinicalTableSize + 1);
+    // A table that cannot be read now, or is no longer whole, is left as it is: writing the
+    // edit over it would drop what was posted meanwhile. One that is gone gets the edit.
+    bool writable = false;
     if (now && now->size() == kClinicalTableSize) {
       std::copy(now->begin(), now->end(), merged.begin());
       TakeEditedCells(merged, edited);
+      writable = true;
+    } else if (!now && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing) {
+      writable = true;
     }
-    if (fs.ReplaceWhole(path, merged)) return true;
+    if (writable && fs.ReplaceWhole(path, merged)) return true;
   }
   // The failure lines go where those of a table that cannot be created go: the origin left by
   // the screen before (the beat view's, say) would put them below the bottom of the screen.
@@ -335,12 +341,7 @@ void EditClinicalTable(Program& p) {
   // print the table at the first key pressed here.
   p.users.PrintRequest = false;
   std::string name;
-  {
-    OpenUserList(p);
-    platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
-    UserEntry entry;
-    if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
-  }
+  OpenUserList(p);
   platform::File table;
   std::string path;
   Editor e{p};
@@ -350,6 +351,13 @@ void EditClinicalTable(Program& p) {
     if (lock.busy()) return;
     if (!Prepare(p, table)) return;
     path = p.CurrentPath;
+    {
+      // The name by the number the path was found under: the list's most recent user may have
+      // been changed meanwhile by another workstation, and the access code has found ours again.
+      platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+      UserEntry entry;
+      if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
+    }
     const bool read = ReadTable(table, e.bytes);
     table.Close();
     if (!read) {
