@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/posix_io.h"
 
 namespace tvx::platform {
 namespace {
@@ -64,14 +65,6 @@ bool ReadConfiguredFolder(const std::string& path, std::string* folder, std::str
   return true;
 }
 
-bool FsyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // Creates `name` in `folder` with `bytes` only when no such file exists: the bytes go to a
 // temporary file first and are linked into place, so a stop half-way never leaves a short
 // Measure.cfg or PATIENT.TAB, and a file that appeared meanwhile is kept. False with `error` on
@@ -86,19 +79,8 @@ bool CreateMissing(const std::string& folder, const std::string& name, const std
     *error = "cannot write in " + folder + ": " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      ok = false;
-    }
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  bool ok = posix::WriteAll(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ok = ok && ::fchmod(fd, posix::NewFileMode()) == 0 && ::fsync(fd) == 0;
   const int savedErrno = errno;
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
@@ -114,7 +96,7 @@ bool CreateMissing(const std::string& folder, const std::string& name, const std
     return false;
   }
   ::unlink(temp.c_str());
-  FsyncFolder(folder);
+  posix::SyncFolder(folder);
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix_io.h"
+
 namespace tvx::platform {
 namespace {
 
@@ -52,28 +54,6 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// A rename is durable only once the folder that holds the names is flushed too.
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some network file systems refuse it
-  ::close(fd);
-  return ok;
-}
-
-bool WriteAll(int fd, const uint8_t* bytes, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, bytes + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // One non-blocking attempt at the lock: open-file-description locks first, since they work on
 // NFS and SMB and belong to the descriptor (two opens in one process exclude each other, as two
 // workstations do); flock where the file system refuses them. 1 taken, 0 held elsewhere, -1 no
@@ -89,6 +69,44 @@ int TryLock(int fd, bool exclusive) {
 }
 
 }  // namespace
+
+namespace posix {
+
+bool WriteAll(int fd, const uint8_t* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some network file systems refuse it
+  ::close(fd);
+  return ok;
+}
+
+mode_t NewFileMode() {
+  // Read once: asking for the umask sets it, which must not race with files being made later.
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace posix
+
+using posix::SyncFolder;
+using posix::WriteAll;
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), busy_(other.busy_) { other.fd_ = -1; }
 
@@ -182,7 +200,10 @@ void File::Close() {
   fd_ = -1;
 }
 
-FileSystem::FileSystem(std::string workingFolder) { MapDrive('A', std::move(workingFolder)); }
+FileSystem::FileSystem(std::string workingFolder) {
+  (void)posix::NewFileMode();  // the umask read before any thread can make a file
+  MapDrive('A', std::move(workingFolder));
+}
 
 void FileSystem::MapDrive(char letter, std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -310,7 +331,7 @@ std::optional<std::vector<uint8_t>> FileSystem::ReadWhole(std::string_view dosPa
 bool FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes) {
   auto path = HostPath(dosPath);
   if (!path || IsDirectory(dosPath)) return false;
-  mode_t mode = 0644;
+  mode_t mode = posix::NewFileMode();
   struct stat st {};
   if (::stat(path->c_str(), &st) == 0) {
     // The check an in-place writer would meet: a write-protected or unreadable file stays.
