@@ -1,5 +1,6 @@
 #include "tools/fhir_post.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -66,8 +67,12 @@ std::string Part(CURLU* url, CURLUPart part) {
   return out;
 }
 
+// Only an address, never a name that merely begins like one ("127.example.org"), counts as this
+// machine: a bearer token sent in clear to a name would go wherever that name points.
 bool IsLoopback(const std::string& host) {
-  return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+  in_addr v4{};
+  return host == "localhost" || host == "[::1]" ||
+         (::inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127);
 }
 
 std::string EntryLabel(const ordered_json& entry) {
