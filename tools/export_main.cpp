@@ -23,6 +23,7 @@
 #include "platform/version.h"
 #include "tools/fhir_bundle.h"
 #include "tools/fhir_post.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
@@ -435,7 +436,7 @@ int ExportFhir(Store& store, const std::string& code, const FhirOptions& o) {
 
 int main(int argc, char** argv) try {
   CLI::App app{"tensiovex-export: the stored users, results and recordings as CSV, JSON or FHIR (read only)",
-                "tensiovex-export"};
+               "tensiovex-export"};
   tvx::platform::AddVersionFlag(app, "tensiovex-export");
   app.require_subcommand(1);
   // The common options may stand on either side of the subcommand.
@@ -481,16 +482,8 @@ int main(int argc, char** argv) try {
       ->add_option("--token-file", fhir.tokenFile, "a file whose first line is the server's bearer token")
       ->type_name("FILE")
       ->needs(post);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
-    // One line, and the tool's own status for every usage error.
-    std::string message = e.what();
-    for (char& c : message) c = (c == '\n' || c == '\r') ? ' ' : c;
-    std::cerr << "tensiovex-export: " << message << " (see --help)\n";
-    return 1;
-  }
+  if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-export", 1))
+    return *status;
   if (csv && json) throw Failure{"choose --csv or --json, not both"};
 
   FileSystem fs(workdir);

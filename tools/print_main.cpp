@@ -15,6 +15,7 @@
 #include "platform/timing.h"
 #include "platform/version.h"
 #include "render/print_render.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
@@ -49,14 +50,9 @@ int main(int argc, char** argv) try {
   auto* printOption = app.add_option("--print", queue,
                                      "send the rendered pages to a CUPS queue (default: the default printer)")
                           ->expected(0, 1);
-  try {
-    app.parse(argc, argv);
-    if (outOption->count() == 0 && printOption->count() == 0) throw CLI::RequiredError("--out or --print");
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
-    // A usage error is one line and the status every failure of this tool has.
-    return Fail(std::string(e.what()) + " (see --help)");
-  }
+  if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-print", 2)) return *status;
+  if (outOption->count() == 0 && printOption->count() == 0)
+    return Fail("--out or --print is required (see --help)");
   const bool toFile = outOption->count() > 0;
   const std::string ext = toFile ? Extension(out) : "";
   if (toFile && ext != ".png" && ext != ".pdf") return Fail("--out wants FILE.png or FILE.pdf, not " + out);
