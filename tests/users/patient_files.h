@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -122,6 +124,22 @@ inline uint16_t CheckTrend(const std::filesystem::path& folder, const std::strin
     }
     if (record->PulseWave[0] + 100 != e.Systolic) {
       damage += "entry " + std::to_string(k + 1) + " shows the results of another curve; ";
+    }
+  }
+  // The trend's scales come from the entries stored, never from a measurement that is not.
+  if (!entries.empty()) {
+    TrendIndexHeader extremes;
+    extremes.highestSystolic = extremes.highestPulseRate = 0;
+    extremes.lowestDiastolic = extremes.lowestPulseRate = UINT16_MAX;
+    for (const TrendEntry& e : entries) {
+      extremes.highestSystolic = std::max(extremes.highestSystolic, e.Systolic);
+      extremes.lowestDiastolic = std::min(extremes.lowestDiastolic, e.Diastolic);
+      extremes.highestPulseRate = std::max(extremes.highestPulseRate, e.PulseRate);
+      extremes.lowestPulseRate = std::min(extremes.lowestPulseRate, e.PulseRate);
+    }
+    if (header.highestSystolic != extremes.highestSystolic || header.lowestDiastolic != extremes.lowestDiastolic ||
+        header.highestPulseRate != extremes.highestPulseRate || header.lowestPulseRate != extremes.lowestPulseRate) {
+      damage += "the header's extremes are not those of the stored entries; ";
     }
   }
   return header.count;
