@@ -57,7 +57,8 @@ ChildEnd InChild(F&& body) {
 
 // A program on a headless host over an existing folder (the folder is not removed with it).
 struct FolderProgram : ProgramRig {
-  FolderProgram(const TestFolder& folder, const std::string& script) : ProgramRig(Options(folder, script)) {}
+  FolderProgram(const TestFolder& folder, const std::string& script, FrontendMaker frontend = {})
+      : ProgramRig(Options(folder, script, std::move(frontend))) {}
   // Runs `f` until it returns or the script runs out.
   template <typename F>
   void Run(F&& f) {
@@ -65,9 +66,10 @@ struct FolderProgram : ProgramRig {
   }
 
  private:
-  static TestHostOptions Options(const TestFolder& folder, const std::string& script) {
+  static TestHostOptions Options(const TestFolder& folder, const std::string& script, FrontendMaker frontend) {
     TestHostOptions o = HostOptions(script);
     o.drive = folder.str();
+    o.frontend = std::move(frontend);
     return o;
   }
 };
