@@ -237,21 +237,14 @@ TEST(RefusedFiles, NoLockIsHeldWhileABoxWaitsForItsKey) {
     std::function<void(FolderProgram&)> act;
     int64_t failFrom;  // the change from which the disk refuses every one
   };
+  const auto save = [](FolderProgram& f) {
+    f.p().users.CurrentUserNumber = 1;
+    testing::SeededMeasurement(f.p(), 2);
+    f.Run(RunSave);
+  };
   const std::vector<Case> cases = {
-      {"Salva, the measurement file refused", "key s\nkey Space\nkey Space\n",
-       [](FolderProgram& f) {
-         f.p().users.CurrentUserNumber = 1;
-         testing::SeededMeasurement(f.p(), 2);
-         f.Run(RunSave);
-       },
-       0},
-      {"Salva, the entry refused", "key s\nkey Space\nkey Space\n",
-       [](FolderProgram& f) {
-         f.p().users.CurrentUserNumber = 1;
-         testing::SeededMeasurement(f.p(), 2);
-         f.Run(RunSave);
-       },
-       4},
+      {"Salva, the measurement file refused", "key s\nkey Space\nkey Space\n", save, 0},
+      {"Salva, the entry refused", "key s\nkey Space\nkey Space\n", save, 4},
       {"Registra, the table refused", "key Enter\ntype 12/05/40\nkey Enter\nkey Esc\nkey Space\nkey Space\n",
        [](FolderProgram& f) {
          f.p().users.CurrentUserNumber = 1;
