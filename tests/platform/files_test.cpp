@@ -1,7 +1,10 @@
 #include "platform/files.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -284,4 +287,45 @@ TEST(FileSystem, AWriterThatCannotHaveAnExcludingLockIsRefused) {
     EXPECT_FALSE(shared.refused()) << c.name;
     fs::permissions(t.path, fs::perms::owner_all);
   }
+}
+
+// An old lock file another account made with the umask's mode: this account cannot open it for
+// writing, so its writer is refused (as write-protected) rather than locking in a way the other
+// does not see; its reader still takes a read lock on it. Needs two accounts: run as root.
+TEST(FileSystem, ALockFileOfAnotherAccountThatCannotBeWrittenRefusesTheWriter) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as the accounts 1001 and 1002";
+  TempFolder t;
+  fs::permissions(t.path, fs::perms::all);
+  const fs::path lockFile = t.path / ".DATA.BIN.lck";
+  std::ofstream(lockFile) << "";
+  ASSERT_EQ(::chown(lockFile.c_str(), 1001, 1001), 0);
+  fs::permissions(lockFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(1002) != 0 || ::setuid(1002) != 0) ::_exit(10);
+    FileSystem files(t.path.string());
+    auto writer = files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive);
+    if (writer.held() || !writer.refused() || !writer.readOnly()) ::_exit(11);
+    auto reader = files.Lock("DATA.BIN", FileSystem::LockMode::Shared);
+    if (!reader.held()) ::_exit(12);
+    ::_exit(0);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);  // 11: the writer was not refused; 12: the reader got no lock
+  // The account that owns it mends its mode when it next opens it.
+  const pid_t owner = ::fork();
+  if (owner == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(1001) != 0 || ::setuid(1001) != 0) ::_exit(10);
+    FileSystem files(t.path.string());
+    ::_exit(files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive).held() ? 0 : 11);
+  }
+  ::waitpid(owner, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                fs::perms::others_read | fs::perms::others_write);
 }
