@@ -99,6 +99,12 @@ DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
     pass.busy = true;
     return pass;
   }
+  if (!lock.held()) {
+    // No lock that excludes the other workstations (or a write-protected folder): nothing is
+    // written.
+    pass.writeFailed = true;
+    return pass;
+  }
   const auto now = fs.ReadWhole(kUserListFileName, kLargestList + 1);
   if (!now || now->size() > kLargestList) {
     pass.writeFailed = true;
@@ -113,11 +119,13 @@ DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
     dropped = true;
     return true;
   });
-  if (!fs.ReplaceWhole(kUserListFileName, rebuilt)) {
+  const platform::FileSystem::Replaced written = fs.ReplaceWhole(kUserListFileName, rebuilt);
+  if (!platform::Written(written)) {
     pass.writeFailed = true;
     return pass;
   }
   pass.deleted = dropped;
+  pass.notFlushed = written == platform::FileSystem::Replaced::NotFlushed;
   return pass;
 }
 

@@ -23,6 +23,8 @@ struct DeletionPass {
   bool deleted = false;      // and the user confirmed its deletion, and the new list is written
   bool busy = false;         // another workstation held the list: nothing was changed
   bool writeFailed = false;  // the new list could not be written: the old one is as it was
+  // The new list is in place, but the disk reported an error at its flush.
+  bool notFlushed = false;
 };
 
 // Asked for every record whose code matches; true deletes it.

@@ -80,7 +80,7 @@ class Deluser {
         keyLine_.Write(kContinue);
         if (ReadKey().code == kEsc) return;
       } else {
-        resultLine_.Write(kDeleted);
+        resultLine_.Write(pass.notFlushed ? kDeletedDiskError : kDeleted);
         keyLine_.Write(kAnother);
         if (!IsYes(ReadKey().code)) return;
       }

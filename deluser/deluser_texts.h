@@ -39,6 +39,9 @@ inline constexpr std::string_view kConfirm = "Confermate la cancellazione (s/n)?
 inline constexpr int kResultRow = 18, kResultColumn = 19;
 inline constexpr std::string_view kNoSuchCode = "Codice Utente inesistente.   ";
 inline constexpr std::string_view kDeleted = "Codice Utente cancellato.";
+// Deleted, but the disk reported an error when the new list was flushed: the user is gone all
+// the same, though a power cut might still bring the old list back.
+inline constexpr std::string_view kDeletedDiskError = "Cancellato, ma il disco ha segnalato un errore.";
 // A list that another workstation held, or that could not be written: nothing was changed.
 inline constexpr std::string_view kListBusy = "Lista utenti in uso da un'altra postazione.";
 inline constexpr std::string_view kListNotWritten = "Errore di scrittura: lista utenti invariata.";

@@ -207,7 +207,7 @@ platform::File OpenUserListFile(platform::FileSystem& fs, uint16_t rangeUpper, u
   if (!f.ok() && fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) return f;
   f.Close();
   platform::FileLock lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
-  if (lock.busy()) return {};
+  if (!lock.held()) return {};
   return OpenUserListLocked(fs, rangeUpper, rangeLower);
 }
 
@@ -220,7 +220,8 @@ platform::File OpenUserListLocked(platform::FileSystem& fs, uint16_t rangeUpper,
   // it is made anew in one step.
   UserListHeader header;
   header.SetRange(rangeUpper, rangeLower);
-  if (!fs.ReplaceWhole(kUserListFileName, header.bytes)) return {};
+  // Made but not flushed is made: every later open finds it.
+  if (!platform::Written(fs.ReplaceWhole(kUserListFileName, header.bytes))) return {};
   return fs.Open(kUserListFileName, true);
 }
 

@@ -5,6 +5,7 @@
 #include "measure/measure_menu.h"
 #include "platform/timing.h"
 #include "screen/widgets.h"
+#include "users/user_texts.h"
 
 namespace tvx {
 namespace {
@@ -25,12 +26,12 @@ constexpr uint32_t kZeroOffsetPosition = 3;
 // Writes the zero offset alone into Measure.cfg, leaving its other bytes as they are: the file
 // as it is now, under its lock (setup may be saving on another workstation), written whole in
 // one crash-safe step. A missing file is not made here.
-bool StoreZeroOffset(Program& p, uint8_t value) {
+platform::FileSystem::Replaced StoreZeroOffset(Program& p, uint8_t value) {
   platform::FileSystem& fs = p.host.files();
   const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
-  if (lock.busy()) return false;
+  if (!lock.held()) return platform::FileSystem::Replaced::NotWritten;
   std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, 4096);
-  if (!bytes) return false;
+  if (!bytes) return platform::FileSystem::Replaced::NotWritten;
   // A file cut short keeps what it has; the settings it lacks read as measure reads them.
   if (bytes->size() <= kZeroOffsetPosition) bytes->resize(kZeroOffsetPosition + 1, 0);
   (*bytes)[kZeroOffsetPosition] = value;
@@ -77,9 +78,9 @@ void ZeroPressure(Program& p) {
     // The confirmation follows whenever the link worked, also when the reading was not taken
     // and the old offset stays. A value that could not be stored is not confirmed: Start reads
     // the offset back from the file, so the zeroing would be lost.
-    const bool stored = StoreZeroOffset(p, captured);
+    const platform::FileSystem::Replaced stored = StoreZeroOffset(p, captured);
     RestoreMessageBoxArea(s, kInstructionLines, kInstructionSavedWidth);
-    if (stored) {
+    if (platform::Written(stored)) {
       p.config.zeroOffset = captured;
       p.config.raw[kZeroOffsetPosition] = captured;
       s.PanelOrigin = kMessageOrigin;
@@ -87,6 +88,11 @@ void ZeroPressure(Program& p) {
       ShowMessageBox(s, kZeroDone, kZeroDone.lines, kZeroDone.width);
       p.host.Delay(platform::timing::kZeroConfirmPause);
       RestoreMessageBoxArea(s, kZeroDone.lines, kZeroDone.width);
+      // In force and in the file, though the disk reported an error at its flush: a power cut
+      // might still bring the old offset back, so the user is told.
+      if (stored == platform::FileSystem::Replaced::NotFlushed) {
+        ShowMessage(s, kMessageOrigin, user_texts::kSavedDiskErrorBox);
+      }
     } else {
       p.host.WriteChar(0x07);
     }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -54,18 +53,82 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// One non-blocking attempt at the lock: open-file-description locks first, since they work on
-// NFS and SMB and belong to the descriptor (two opens in one process exclude each other, as two
-// workstations do); flock where the file system refuses them. 1 taken, 0 held elsewhere, -1 no
-// lock to be had.
+// One non-blocking attempt at the lock. Only open-file-description locks are taken: they work on
+// NFS and SMB, belong to the descriptor (two opens in one process exclude each other, as two
+// workstations do), and a write lock needs a descriptor open for writing. No other kind of lock
+// is ever tried: one that a writer of the other kind would not see excludes nobody. 1 taken,
+// 0 held elsewhere, -1 no lock to be had (a mount without a lock service).
 int TryLock(int fd, bool exclusive) {
   struct flock fl {};
   fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
   fl.l_whence = SEEK_SET;
   if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 1;
-  if (errno == EAGAIN || errno == EACCES) return 0;
-  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 1;
-  return errno == EWOULDBLOCK ? 0 : -1;
+  return errno == EAGAIN || errno == EACCES ? 0 : -1;
+}
+
+// Every account that may write the folder must be able to open a lock file for writing, or its
+// write lock would be refused: a lock file is made readable and writable by all, whatever the
+// umask of the account that happens to make it first. It holds no data, and read access, which
+// every data file's reader has anyway, is already enough to hold a reader's lock.
+constexpr mode_t kLockFileMode = 0666;
+
+// The lock file opened for reading and writing, made if need be; -1 with errno set when it can
+// be neither made nor opened so.
+int OpenLockFile(const std::string& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockFileMode);
+    if (fd >= 0) {
+      // A file system that keeps no modes (SMB without the Unix extensions) may refuse this;
+      // its server decides who may open the file, and an account it refuses is told so below.
+      (void)::fchmod(fd, kLockFileMode);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      // One of this account's made with the umask's mode (by an older version, or as a
+      // super-user, who may open it regardless) gets the mode every account needs.
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != kLockFileMode) {
+        (void)::fchmod(fd, kLockFileMode);
+      }
+      return fd;
+    }
+    if (errno == ENOENT) continue;  // taken away between the two opens
+    if (errno != EACCES) return -1;
+    // A lock file this account may not write: one of its own (made by an older version with the
+    // umask's mode) has its mode mended; one another account is making this very moment gets
+    // its mode a moment later. Any other stays refused: the administrator mends it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid()) {
+      if (::chmod(path.c_str(), kLockFileMode) != 0) return -1;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    errno = EACCES;
+  }
+  return -1;
+}
+
+bool PermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// The temporary files of whole writes of `name` ("." NAME "." and six letters or digits, as
+// mkostemp makes them) in `folder`, taken away. Lock files ("." NAME ".lck") do not match.
+void RemoveTemporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::size_t n = name.size();
+  std::vector<std::string> found;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string_view entry(e->d_name);
+    if (entry.size() != n + 8 || entry[0] != '.' || entry[n + 1] != '.') continue;
+    if (::strncasecmp(entry.data() + 1, name.c_str(), n) != 0) continue;
+    bool suffix = true;
+    for (char c : entry.substr(n + 2)) suffix = suffix && std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (suffix) found.emplace_back(entry);
+  }
+  ::closedir(dir);
+  for (const std::string& f : found) (void)::unlink((folder + "/" + f).c_str());
 }
 
 }  // namespace
@@ -108,13 +171,18 @@ mode_t NewFileMode() {
 using posix::SyncFolder;
 using posix::WriteAll;
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), busy_(other.busy_) { other.fd_ = -1; }
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(other.fd_), busy_(other.busy_), refused_(other.refused_), readOnly_(other.readOnly_) {
+  other.fd_ = -1;
+}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = other.fd_;
     busy_ = other.busy_;
+    refused_ = other.refused_;
+    readOnly_ = other.readOnly_;
     other.fd_ = -1;
   }
   return *this;
@@ -123,7 +191,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 FileLock::~FileLock() { Release(); }
 
 void FileLock::Release() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the description lets both kinds go
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the description lets the lock go
   fd_ = -1;
 }
 
@@ -328,27 +396,33 @@ std::optional<std::vector<uint8_t>> FileSystem::ReadWhole(std::string_view dosPa
   return bytes;
 }
 
-bool FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes) {
+FileSystem::Replaced FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes) {
   auto path = HostPath(dosPath);
-  if (!path || IsDirectory(dosPath)) return false;
+  if (!path || IsDirectory(dosPath)) return Replaced::NotWritten;
+  const auto [folder, name] = SplitPath(*path);
+  if (ReadOnlyByMode(folder)) {
+    // A write-protected folder, as the drive probe sees it: also a super-user leaves it alone.
+    lastOpenFailure_ = OpenFailure::ReadOnly;
+    return Replaced::NotWritten;
+  }
   mode_t mode = posix::NewFileMode();
   struct stat st {};
   if (::stat(path->c_str(), &st) == 0) {
     // The check an in-place writer would meet: a write-protected or unreadable file stays.
     File probe = Open(dosPath, true);
-    if (!probe.ok()) return false;
+    if (!probe.ok()) return Replaced::NotWritten;
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT && errno != ENOTDIR) {
     // Only a file that is not there is made anew; one that cannot even be looked at stays.
     lastOpenFailure_ = OpenFailure::DiskError;
-    return false;
+    return Replaced::NotWritten;
   }
   lastOpenFailure_ = OpenFailure::None;
-  const auto [folder, name] = SplitPath(*path);
+  RemoveTemporaries(folder, name);
   std::string temp = folder + "/." + name + ".XXXXXX";
-  if (!AllowChange()) return false;
+  if (!AllowChange()) return Replaced::NotWritten;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return Replaced::NotWritten;
   bool ok = ::fchmod(fd, mode) == 0;
   const Step write = NextChange();
   if (write == Step::Kill) {
@@ -361,31 +435,48 @@ bool FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t>
   ok = ok && AllowChange() && ::rename(temp.c_str(), path->c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    return false;
+    return Replaced::NotWritten;
   }
   // Renamed: the new content is there; only its durability across a power cut is still open.
-  return AllowChange() && SyncFolder(folder);
+  const bool flushed = AllowChange() && !failFolderFlush_ && SyncFolder(folder);
+  return flushed ? Replaced::Flushed : Replaced::NotFlushed;
 }
 
 FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {
   FileLock lock;
+  const bool exclusive = mode == LockMode::Exclusive;
+  // Only a writer is refused; a reader goes on without a lock it cannot have.
+  const auto refuse = [&](bool readOnly) {
+    if (exclusive) {
+      lock.refused_ = true;
+      lock.readOnly_ = readOnly;
+    }
+    return std::move(lock);
+  };
   auto path = HostPath(dosPath);
-  if (!path) return lock;
+  if (!path) return refuse(false);
   const auto [folder, name] = SplitPath(*path);
+  if (exclusive && ReadOnlyByMode(folder)) return refuse(true);
   std::string upper;
   for (char c : name) upper += Upper(c);
   const std::string lockPath = folder + "/." + upper + ".lck";
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return lock;
-  const bool exclusive = mode == LockMode::Exclusive;
+  // A reader makes no lock file in a folder nobody may write; a read lock needs only a
+  // descriptor open for reading.
+  int fd = exclusive || !ReadOnlyByMode(folder) ? OpenLockFile(lockPath) : -1;
+  if (fd < 0 && !exclusive) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return refuse(PermissionError(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(false);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(lockWait_);
   for (;;) {
     const int got = TryLock(fd, exclusive);
     if (got != 0) {
       if (got < 0) {
-        ::close(fd);  // no lock service: go on as a single workstation would
-        return lock;
+        ::close(fd);
+        return refuse(false);
       }
       lock.fd_ = fd;
       return lock;

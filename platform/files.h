@@ -25,14 +25,23 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
+  // The lock is held: the file may be changed.
+  bool held() const { return fd_ >= 0; }
   // Another process held the lock for the whole wait: nothing may be changed.
   bool busy() const { return busy_; }
+  // No lock that excludes the other workstations could be had (the lock file cannot be made or
+  // opened for writing, the file system refuses locks): nothing may be changed, and
+  // `readOnly` tells whether it was the permissions (or a write-protected folder) or the disk.
+  bool refused() const { return refused_; }
+  bool readOnly() const { return readOnly_; }
   void Release();
 
  private:
   friend class FileSystem;
   int fd_ = -1;
   bool busy_ = false;
+  bool refused_ = false;
+  bool readOnly_ = false;
 };
 
 // An open file of the DOS file services. Closing happens at the latest when it goes out of scope.
@@ -92,18 +101,28 @@ class FileSystem {
   // The whole of a file, at most `limit` bytes; nothing when it cannot be opened
   // (lastOpenFailure says why).
   [[nodiscard]] std::optional<std::vector<uint8_t>> ReadWhole(std::string_view dosPath, std::size_t limit);
+  // What a whole write did. Flushed: the new content is there and on the disk. NotFlushed: the
+  // new content is there (every later read sees it), but the disk reported an error at the
+  // folder's flush, so a power cut might still bring the old file back. NotWritten: the old file
+  // (or its absence) is left exactly as it was.
+  enum class Replaced : uint8_t { NotWritten, Flushed, NotFlushed };
   // Makes `bytes` the whole content of the file in one step that a crash cannot cut in half: a
   // temporary file in the same folder is written, flushed, renamed over the old name, and the
-  // folder is flushed. On any failure the old file (or its absence) is left exactly as it was.
-  // An existing file that cannot be opened for writing is never replaced (lastOpenFailure says
-  // why).
-  [[nodiscard]] bool ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
+  // folder is flushed. An existing file that cannot be opened for writing, or one in a folder
+  // that nobody may write, is never replaced (lastOpenFailure says why).
+  // The caller holds the exclusive lock that guards every write of this file (its own, or for a
+  // measurement file its user's trend index). So the temporary files of this name already in the
+  // folder (".NAME.XXXXXX") belong to no writer still at work: they were left by writers stopped
+  // in the middle, and are taken away first.
+  [[nodiscard]] Replaced ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
 
   enum class LockMode : uint8_t { Shared, Exclusive };
   // Takes the lock of a data file, waiting up to the lock wait for another process to let go
-  // (busy() when it never did). Where no lock can be had at all (a folder that cannot be written,
-  // a network mount without a lock service) the caller goes on without one: readers are served,
-  // and writers fail at their writes as they would anyway.
+  // (busy() when it never did). Every lock is an open-file-description lock on a lock file that
+  // every account which may write the folder may open for writing, so all writers exclude one
+  // another, whoever made the lock file. An exclusive lock that cannot be had that way is
+  // refused(): the caller changes nothing. A shared lock is only for reading: where its lock
+  // file cannot be made (a folder this account may not write) the reader goes on without one.
   FileLock Lock(std::string_view dosPath, LockMode mode);
   void SetLockWait(uint64_t micros) { lockWait_ = micros; }
   [[nodiscard]] bool Delete(std::string_view dosPath);
@@ -138,6 +157,9 @@ class FileSystem {
   void SetWriteProtected(char letter, bool on);
   // Every later Open of this file fails as a disk error would.
   void FailOpening(std::string_view dosPath);
+  // The folder's flush after the rename of every later whole write fails, as a disk that
+  // reports an error there would: the new content is in place all the same.
+  void FailFolderFlush(bool on) { failFolderFlush_ = on; }
   // Every read of this file opened later fails as an unreadable sector would; it still opens and
   // has its size.
   void FailReading(std::string_view dosPath);
@@ -156,9 +178,13 @@ class FileSystem {
   int64_t changes_ = 0;
   int64_t killAt_ = -1;
   uint64_t lockWait_ = 5'000'000;  // microseconds
+  bool failFolderFlush_ = false;
   std::set<std::string> failOpening_;
   std::set<std::string> failReading_;
   OpenFailure lastOpenFailure_ = OpenFailure::None;
 };
+
+// The new content is in place (flushed to the disk or not).
+inline bool Written(FileSystem::Replaced r) { return r != FileSystem::Replaced::NotWritten; }
 
 }  // namespace tvx::platform

@@ -29,6 +29,8 @@ class Frontend {
   // any more, and CloseRequested stays true whatever is cleared.
   virtual bool Lost() const { return false; }
   virtual void Beep() {}
+  // SIGINT, SIGTERM or SIGHUP came to a headless program that ends at its next wait.
+  virtual bool Signalled() const { return false; }
   // A snapshot key the program never sees was pressed (F12): the front end asks the host to save
   // one.
   virtual bool TakeSnapshotRequest() { return false; }
@@ -54,5 +56,10 @@ std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error, bool visualBe
 // The text-mode programs with --headless: no screen, but SIGINT, SIGTERM and SIGHUP end them
 // through their orderly path, as on a terminal.
 std::unique_ptr<Frontend> MakeHeadlessTerminalFrontend();
+// The graphics program with --headless: no window, and SIGINT, SIGTERM and SIGHUP end it at its
+// next wait for a key or a pause, with status 130. It has nothing to ask by then: no change of
+// the disk spans a wait, so what it was writing is finished, and nobody is there to answer a
+// question about an unsaved measurement.
+std::unique_ptr<Frontend> MakeHeadlessWindowFrontend();
 
 }  // namespace tvx::platform

@@ -107,6 +107,7 @@ void Host::Delay(uint64_t micros) {
   // A pause is there for what was just drawn ("Salvataggio O.K.", "Azzeramento completo"), so the
   // picture goes out before it, not after.
   Present();
+  EndIfSignalled();
   if (clock_->IsVirtual()) {
     AdvanceVirtual(micros);
     return;
@@ -158,7 +159,12 @@ void Host::Starved(bool blocking) {
   }
 }
 
+void Host::EndIfSignalled() {
+  if (frontend_->Signalled()) Exit(kSignalledStatus);
+}
+
 std::optional<Key> Host::PeekKey() {
+  EndIfSignalled();
   Service();
   frontend_->Pump(keys_);
   if (keys_.empty()) {
@@ -184,6 +190,7 @@ Key Host::TakeKey() {
 
 Key Host::WaitKey() {
   for (;;) {
+    EndIfSignalled();
     Service();
     frontend_->Pump(keys_);
     if (!keys_.empty()) break;
@@ -209,6 +216,7 @@ Key Host::WaitKey() {
 }
 
 void Host::IdleWait() {
+  EndIfSignalled();
   if (!keys_.empty()) return;
   if (clock_->IsVirtual()) {
     if (waitUntil_) {

@@ -28,6 +28,8 @@ struct HostExit {
 
 // The exit status when the window is destroyed while the program still has a question to ask.
 inline constexpr int kLostWindowStatus = 130;
+// The exit status of a headless program ended by SIGINT, SIGTERM or SIGHUP.
+inline constexpr int kSignalledStatus = 130;
 
 struct HostParts {
   std::unique_ptr<Clock> clock;
@@ -95,6 +97,9 @@ class Host {
   void ReportExit(int status);
 
  private:
+  // A headless program that was sent a signal ends here, at its next wait: every change of
+  // the disk it had under way (none spans a wait) is finished.
+  void EndIfSignalled();
   void Present();
   void Starved(bool blocking);
   uint64_t IdlePoll() const;

@@ -93,7 +93,10 @@ std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const S
     if (!parts.script->LoadFile(o.script, error)) return nullptr;
   }
 
-  if (o.headless && kind == FrontendKind::Terminal) parts.frontend = MakeHeadlessTerminalFrontend();
+  if (o.headless) {
+    parts.frontend =
+        kind == FrontendKind::Terminal ? MakeHeadlessTerminalFrontend() : MakeHeadlessWindowFrontend();
+  }
   if (!o.headless) {
     std::string why;
     parts.frontend = kind == FrontendKind::Window ? MakeSdlFrontend("Tensiovex", &why, o.visualBell)

@@ -227,12 +227,14 @@ class TerminalFrontend final : public Frontend {
 
 namespace {
 
-// The text-mode programs run headless: no terminal, keys from the script, but the same answer to
-// SIGINT, SIGTERM and SIGHUP as on a terminal (a close request at the next key wait), so the
-// program ends through its own orderly path however it is run.
-class HeadlessTerminalFrontend final : public Frontend {
+// The programs run headless: no screen, keys from the script. SIGINT, SIGTERM and SIGHUP are
+// caught: the text-mode programs get the same answer as on a terminal (a close request at the
+// next key wait), so they end through their own orderly path however they are run; the graphics
+// program, which would ask about an unsaved measurement with nobody to answer, is ended by the
+// host at its next wait.
+class HeadlessFrontend final : public Frontend {
  public:
-  HeadlessTerminalFrontend() {
+  explicit HeadlessFrontend(bool endsAtWait) : endsAtWait_(endsAtWait) {
     struct sigaction sa {};
     sa.sa_handler = OnTerminalSignal;
     sigemptyset(&sa.sa_mask);
@@ -240,9 +242,9 @@ class HeadlessTerminalFrontend final : public Frontend {
     sigaction(SIGTERM, &sa, &oldTerm_);
     sigaction(SIGHUP, &sa, &oldHup_);
   }
-  HeadlessTerminalFrontend(const HeadlessTerminalFrontend&) = delete;
-  HeadlessTerminalFrontend& operator=(const HeadlessTerminalFrontend&) = delete;
-  ~HeadlessTerminalFrontend() override {
+  HeadlessFrontend(const HeadlessFrontend&) = delete;
+  HeadlessFrontend& operator=(const HeadlessFrontend&) = delete;
+  ~HeadlessFrontend() override {
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
     sigaction(SIGHUP, &oldHup_, nullptr);
@@ -257,9 +259,11 @@ class HeadlessTerminalFrontend final : public Frontend {
     }
   }
   void Present(const Framebuffer&, const TextScreen&) override {}
-  bool CloseRequested() const override { return gSignalled != 0; }
+  bool CloseRequested() const override { return !endsAtWait_ && gSignalled != 0; }
+  bool Signalled() const override { return endsAtWait_ && gSignalled != 0; }
 
  private:
+  bool endsAtWait_;
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
   struct sigaction oldHup_ {};
@@ -267,8 +271,10 @@ class HeadlessTerminalFrontend final : public Frontend {
 
 }  // namespace
 
+std::unique_ptr<Frontend> MakeHeadlessWindowFrontend() { return std::make_unique<HeadlessFrontend>(true); }
+
 std::unique_ptr<Frontend> MakeHeadlessTerminalFrontend() {
-  return std::make_unique<HeadlessTerminalFrontend>();
+  return std::make_unique<HeadlessFrontend>(false);
 }
 
 std::unique_ptr<Frontend> MakeTerminalFrontend(std::string* error, bool visualBell) {

@@ -74,14 +74,15 @@ class Setup {
     const bool missing = !bytes && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing;
     if (missing || (bytes && bytes->size() < kDefaultConfig.size())) {
       const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
-      if (!lock.busy()) {
+      if (lock.held()) {
         bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
         if (!bytes && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing) {
           bytes = std::vector<uint8_t>();
         }
         if (bytes && bytes->size() < kDefaultConfig.size()) {
           for (size_t i = bytes->size(); i < kDefaultConfig.size(); ++i) bytes->push_back(kDefaultConfig[i]);
-          if (!fs.ReplaceWhole(kConfigFileName, *bytes)) host_.Beep();
+          // Made but not flushed is made: the save at the end writes the file whole again.
+          if (!platform::Written(fs.ReplaceWhole(kConfigFileName, *bytes))) host_.Beep();
         }
       }
       if (!bytes || bytes->size() < kDefaultConfig.size()) {
@@ -93,20 +94,37 @@ class Setup {
   }
 
   // Writes the three settings over the file as it is now (measure may have stored a new zero
-  // offset since the start). False when nothing could be written.
-  bool StoreSettings() {
+  // offset since the start), and tells what became of them: a beep when nothing could be
+  // written, a line and a key when another workstation held the file or the disk reported an
+  // error at the flush of a file that was written. No key is waited for under the lock.
+  void StoreSettings() {
+    const platform::FileSystem::Replaced r = WriteSettings();
+    if (r == platform::FileSystem::Replaced::NotWritten) {
+      host_.Beep();
+    } else if (r == platform::FileSystem::Replaced::NotFlushed) {
+      bios_.WriteText(kSaveQuestionRow, kSaveQuestionColumn, kConfigNotFlushed);
+      host_.Beep();
+      ReadKey();
+    }
+  }
+
+  platform::FileSystem::Replaced WriteSettings() {
     platform::FileSystem& fs = host_.files();
     const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
     if (lock.busy()) {
       bios_.WriteText(kSaveQuestionRow, kSaveQuestionColumn, kConfigBusy);
       host_.Beep();
       ReadKey();
-      return true;  // told already
+      return platform::FileSystem::Replaced::Flushed;  // told already
     }
+    // No lock that excludes the other workstations, or a write-protected folder.
+    if (!lock.held()) return platform::FileSystem::Replaced::NotWritten;
     std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
     if (!bytes) {
       // Only a file that is not there is made; one that cannot be read is left as it is.
-      if (fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) return false;
+      if (fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
+        return platform::FileSystem::Replaced::NotWritten;
+      }
       bytes = std::vector<uint8_t>(kDefaultConfig.begin(), kDefaultConfig.end());
     }
     for (size_t i = bytes->size(); i < kDefaultConfig.size(); ++i) bytes->push_back(kDefaultConfig[i]);
@@ -199,7 +217,7 @@ class Setup {
         return std::nullopt;
       }
       if (c == 'S') {
-        if (!StoreSettings()) host_.Beep();
+        StoreSettings();
         return 0;
       }
       if (c == 'N') return 0;

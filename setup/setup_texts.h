@@ -69,5 +69,8 @@ inline constexpr int kSaveQuestionRow = 18, kSaveQuestionColumn = 26;
 inline constexpr std::string_view kSaveQuestion = "Desideri salvare ?  (S/N)? ";
 // In place of the question when another workstation holds Measure.cfg: nothing is saved.
 inline constexpr std::string_view kConfigBusy = "File in uso! Non salvato.  ";
+// In place of the question when Measure.cfg was written but the disk reported an error at its
+// flush: saved, though a power cut might still bring the old settings back.
+inline constexpr std::string_view kConfigNotFlushed = "Salvato, ma disco in errore";
 
 }  // namespace tvx::setup

@@ -95,7 +95,7 @@ platform::FileLock LockTable(Program& p) {
   if (!TablePath(p)) return {};
   EnsureDirectories(p);
   platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
-  if (lock.busy()) p.users.StorageFlags |= storage::FileBusy;
+  NoteLockRefused(p, lock);
   return lock;
 }
 
@@ -116,7 +116,7 @@ bool EnsureClinicalTable(Program& p, platform::File& table) {
     if (!IsCutTemplateCopy(p, table)) {
       table.Close();
       p.users.StorageFlags |= storage::TableDamaged;
-      ShowMessage(p.screen, kMessageOrigin, kDamagedTableBox, 3, 36);
+      TellBox(p, kDamagedTableBox, 3, 36);
       return false;
     }
     table.Close();
@@ -130,11 +130,11 @@ bool EnsureClinicalTable(Program& p, platform::File& table) {
   const TemplateRead got = ReadTemplate(p, bytes);
   if (got != TemplateRead::Ok) {
     p.users.StorageFlags |= storage::TemplateMissing;
-    if (got == TemplateRead::Damaged) ShowMessage(p.screen, kMessageOrigin, kDamagedTemplateBox, 3, 36);
+    if (got == TemplateRead::Damaged) TellBox(p, kDamagedTemplateBox, 3, 36);
     return false;
   }
   p.screen.PanelOrigin = kCreateOrigin;
-  if (!fs.ReplaceWhole(p.CurrentPath, bytes) || !(table = fs.Open(p.CurrentPath, true)).ok()) {
+  if (!NoteReplaced(p, fs.ReplaceWhole(p.CurrentPath, bytes)) || !(table = fs.Open(p.CurrentPath, true)).ok()) {
     platform::File none;
     ReportWriteFailure(p, none, false);
     p.users.StorageFlags |= storage::StorageWriteFailed;
@@ -180,7 +180,12 @@ bool StoreTable(Program& p, const std::string& path, const ClinicalBytes& edited
     ShowMessage(p.screen, kMessageOrigin, user_texts::kBusyBox, 3, 29);
     lock = fs.Lock(path, platform::FileSystem::LockMode::Exclusive);
   }
-  if (!lock.busy()) {
+  if (lock.refused()) {
+    // No lock that excludes the other workstations: told as a file that refused the change.
+    NoteLockRefused(p, lock);
+    return false;
+  }
+  if (lock.held()) {
     ClinicalBytes merged = edited;
     const auto now = fs.ReadWhole(path, kClinicalTableSize + 1);
     // A table that cannot be read now, or is no longer whole, is left as it is: writing the
@@ -193,7 +198,8 @@ bool StoreTable(Program& p, const std::string& path, const ClinicalBytes& edited
     } else if (!now && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing) {
       writable = true;
     }
-    if (writable && fs.ReplaceWhole(path, merged)) return true;
+    if (writable && NoteReplaced(p, fs.ReplaceWhole(path, merged))) return true;
+    lock.Release();  // nobody waits on this workstation's key
   }
   // The failure lines go where those of a table that cannot be created go: the origin left by
   // the screen before (the beat view's, say) would put them below the bottom of the screen.
@@ -336,6 +342,27 @@ struct Editor {
   }
 };
 
+// Under the table's lock: the table made ready and read, and the user's name. False, with the
+// box held back, when it cannot be edited.
+bool ReadLockedTable(Program& p, platform::File& table, ClinicalBytes& bytes, std::string& name) {
+  if (!Prepare(p, table)) return false;
+  {
+    // The name by the number the path was found under: the list's most recent user may have
+    // been changed meanwhile by another workstation, and the access code has found ours again.
+    platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+    UserEntry entry;
+    if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
+  }
+  const bool read = ReadTable(table, bytes);
+  table.Close();
+  if (!read) {
+    p.users.StorageFlags |= storage::TableDamaged;
+    TellBox(p, kDamagedTableBox, 3, 36);
+    return false;
+  }
+  return true;
+}
+
 void EditClinicalTable(Program& p) {
   // Ctrl-P in the user list sets the same request, and nothing there serves it: it must not
   // print the table at the first key pressed here.
@@ -346,26 +373,15 @@ void EditClinicalTable(Program& p) {
   std::string path;
   Editor e{p};
   p.users.StorageFlags &= static_cast<uint8_t>(~kTableConditions);
+  bool ready = false;
   {
     const platform::FileLock lock = LockTable(p);
-    if (lock.busy()) return;
-    if (!Prepare(p, table)) return;
+    const HoldBoxes hold(p);
+    ready = lock.held() && ReadLockedTable(p, table, e.bytes, name);
     path = p.CurrentPath;
-    {
-      // The name by the number the path was found under: the list's most recent user may have
-      // been changed meanwhile by another workstation, and the access code has found ours again.
-      platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
-      UserEntry entry;
-      if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
-    }
-    const bool read = ReadTable(table, e.bytes);
-    table.Close();
-    if (!read) {
-      p.users.StorageFlags |= storage::TableDamaged;
-      ShowMessage(p.screen, kMessageOrigin, kDamagedTableBox, 3, 36);
-      return;
-    }
   }
+  ShowHeldBoxes(p);
+  if (!ready) return;
   // No lock is held while the user edits: other workstations may post their saves meanwhile.
   WriteCell(e.bytes, kNameCell, name);
   for (;;) {
@@ -375,7 +391,7 @@ void EditClinicalTable(Program& p) {
     e.page = leave == Editor::Leave::PageUp ? (e.page + 3) % 4 : (e.page + 1) % 4;
   }
   ClearTable(p.screen);
-  StoreTable(p, path, e.bytes);
+  if (StoreTable(p, path, e.bytes)) ReportFlushFailure(p);
 }
 
 }  // namespace
@@ -386,7 +402,9 @@ void RunRegistra(Program& p) {
     return;
   }
   DrawMenuInactive(p.screen, kMenuCentreX, kHelpMenuTop, kHelpMenu.count);
+  p.users.FlushFailed = false;
   EditClinicalTable(p);
+  p.users.FlushFailed = false;
   if (ReportRefusedFile(p)) return;
   if (p.users.StorageFlags & (storage::StorageWriteFailed | storage::TableDamaged)) {
     p.users.StorageFlags &= static_cast<uint8_t>(~(storage::StorageWriteFailed | storage::TableDamaged));
@@ -400,10 +418,9 @@ void RunRegistra(Program& p) {
   }
 }
 
-bool PostResultsToTable(Program& p) {
-  p.users.StorageFlags &= static_cast<uint8_t>(~storage::FileBusy);
-  const platform::FileLock lock = LockTable(p);
-  if (lock.busy()) return false;
+namespace {
+
+bool PostResultsLocked(Program& p) {
   platform::File table;
   if (!Prepare(p, table)) {
     // A missing template, or a damaged table or template (its box has been shown), is no
@@ -416,7 +433,21 @@ bool PostResultsToTable(Program& p) {
   table.Close();
   if (!read) return false;
   PostResults(bytes, p.record);
-  return p.host.files().ReplaceWhole(p.CurrentPath, bytes);
+  return NoteReplaced(p, p.host.files().ReplaceWhole(p.CurrentPath, bytes));
+}
+
+}  // namespace
+
+bool PostResultsToTable(Program& p) {
+  p.users.StorageFlags &= static_cast<uint8_t>(~storage::FileBusy);
+  bool posted = false;
+  {
+    const platform::FileLock lock = LockTable(p);
+    const HoldBoxes hold(p);
+    posted = lock.held() && PostResultsLocked(p);
+  }
+  ShowHeldBoxes(p);
+  return posted;
 }
 
 }  // namespace tvx

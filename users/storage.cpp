@@ -37,13 +37,16 @@ void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   current.Close();
   // A file that cannot even be taken away stays; the failure is reported all the same.
   if (deleteFile) (void)p.host.files().Delete(p.CurrentPath);
-  Screen& s = p.screen;
-  s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y - 14);
-  ShowStatusLine(p.screen, kDiskFailure);
-  s.PanelOrigin.y = static_cast<int16_t>(s.PanelOrigin.y + 14);
-  ShowStatusLine(p.screen, kPressKeyToGoOn);
-  p.host.WaitKey();
-  ClearArea(s, s.PanelOrigin.x, static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset - 14), 408, 28);
+  const Point at = p.screen.PanelOrigin;
+  ShowOrHold(p, [&p, at] {
+    Screen& s = p.screen;
+    s.PanelOrigin = Point{at.x, static_cast<int16_t>(at.y - 14)};
+    ShowStatusLine(p.screen, kDiskFailure);
+    s.PanelOrigin = at;
+    ShowStatusLine(p.screen, kPressKeyToGoOn);
+    p.host.WaitKey();
+    ClearArea(s, s.PanelOrigin.x, static_cast<int16_t>(s.PanelOrigin.y + kStatusOffset - 14), 408, 28);
+  });
 }
 
 bool NextMeasurementName(Program& p) {
@@ -69,7 +72,10 @@ bool NextMeasurementName(Program& p) {
 bool WriteMeasurementFile(Program& p) {
   if (p.users.StorageFlags & storage::MeasurementLimitReached) {
     p.users.StorageFlags &= static_cast<uint8_t>(~storage::MeasurementLimitReached);
-    ShowMessage(p.screen, kMessageOrigin, kUsageLimitBox, 4, 39);
+    ShowOrHold(p, [&p] {
+      ShowMessage(p.screen, kMessageOrigin, kUsageLimitBox, 4, 39);
+      p.screen.PanelOrigin = kStatusOrigin;
+    });
     p.screen.PanelOrigin = kStatusOrigin;
     return false;
   }
@@ -79,7 +85,7 @@ bool WriteMeasurementFile(Program& p) {
   platform::FileSystem& fs = p.host.files();
   const bool existed = fs.Exists(p.CurrentPath);
   const std::vector<uint8_t> bytes = SerialiseMeasurementFile(p.record);
-  if (!fs.ReplaceWhole(p.CurrentPath, bytes)) {
+  if (!NoteReplaced(p, fs.ReplaceWhole(p.CurrentPath, bytes))) {
     platform::File none;
     // Only a file this save made is taken away again.
     ReportWriteFailure(p, none, !existed);
@@ -119,41 +125,53 @@ void RunSave(Program& p) {
     ClearWorkArea(p.screen);
     return;
   }
+  p.users.FlushFailed = false;
   bool saved = false;
+  bool refused = false;
   {
     // The number, the measurement file and its trend entry are one change of the user's index:
-    // two workstations saving for one patient take their numbers one after the other.
+    // two workstations saving for one patient take their numbers one after the other. What goes
+    // wrong meanwhile is told once the lock is let go.
     const platform::FileLock lock = LockTrendIndex(p);
-    if (p.users.StorageFlags & storage::FileBusy) {
-      ReportRefusedFile(p);
-      ClearWorkArea(p.screen);
-      return;
-    }
-    if (!NextMeasurementName(p)) {
+    const HoldBoxes hold(p);
+    if (!lock.held()) {
+      // Held elsewhere, or no lock that excludes the others to be had: nothing is written.
+      refused = true;
       if (!ReportRefusedFile(p)) {
         p.screen.PanelOrigin = kStatusOrigin;
         platform::File none;
         ReportWriteFailure(p, none, false);
       }
-      ClearWorkArea(p.screen);
-      return;
-    }
-    p.screen.PanelOrigin = kStatusOrigin;
-    ShowStatusLine(p.screen, kSaving);
-    const bool existed = p.host.files().Exists(p.CurrentPath);
-    if (WriteMeasurementFile(p)) {
-      const std::string measurementPath = p.CurrentPath;
-      if (AppendTrendEntry(p) || IndexCounts(p, p.users.MeasurementNumber)) {
-        p.StatusFlags &= static_cast<uint8_t>(~status::MeasurementUnsaved);
-        saved = true;
-      } else if (!existed) {
-        // The measurement stays unsaved and its number free: the file written for it goes too,
-        // so that what the disk holds is what the index lists.
-        // Should the disk refuse even that, the file stays, unlisted: the next save with this
-        // number replaces it whole.
-        (void)p.host.files().Delete(measurementPath);
+    } else if (!NextMeasurementName(p)) {
+      refused = true;
+      if (!ReportRefusedFile(p)) {
+        p.screen.PanelOrigin = kStatusOrigin;
+        platform::File none;
+        ReportWriteFailure(p, none, false);
+      }
+    } else {
+      p.screen.PanelOrigin = kStatusOrigin;
+      ShowStatusLine(p.screen, kSaving);
+      const bool existed = p.host.files().Exists(p.CurrentPath);
+      if (WriteMeasurementFile(p)) {
+        const std::string measurementPath = p.CurrentPath;
+        if (AppendTrendEntry(p) || IndexCounts(p, p.users.MeasurementNumber)) {
+          p.StatusFlags &= static_cast<uint8_t>(~status::MeasurementUnsaved);
+          saved = true;
+        } else if (!existed) {
+          // The measurement stays unsaved and its number free: the file written for it goes
+          // too, so that what the disk holds is what the index lists.
+          // Should the disk refuse even that, the file stays, unlisted: the next save with this
+          // number replaces it whole.
+          (void)p.host.files().Delete(measurementPath);
+        }
       }
     }
+  }
+  ShowHeldBoxes(p);
+  if (refused) {
+    ClearWorkArea(p.screen);
+    return;
   }
   // The clinical table shows a measurement only once its file and its entry are on the disk;
   // a save that failed posts nothing, so a repeated one posts once.
@@ -161,6 +179,11 @@ void RunSave(Program& p) {
     ShowMessage(p.screen, kMessageOrigin, kTableNotUpdatedBox, 3, 29);
     p.screen.PanelOrigin = kStatusOrigin;
   }
+  if (saved && p.users.FlushFailed) {
+    ReportFlushFailure(p);
+    p.screen.PanelOrigin = kStatusOrigin;
+  }
+  p.users.FlushFailed = false;
   p.host.Delay(platform::timing::kSavePause);
   ClearWorkArea(p.screen);
 }

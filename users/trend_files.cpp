@@ -78,7 +78,7 @@ platform::FileLock LockTrendIndex(Program& p) {
   // The lock file lies beside the index, in a folder that may not be there yet.
   EnsureDirectories(p);
   platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
-  if (lock.busy()) p.users.StorageFlags |= storage::FileBusy;
+  NoteLockRefused(p, lock);
   return lock;
 }
 
@@ -126,7 +126,7 @@ platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result) {
   p.screen.PanelOrigin = kStatusOrigin;
   const TrendIndexHeader fresh = TrendIndexHeader::ForFirstMeasurement(p.record);
   const std::array<uint8_t, kNewTrendIndexSize> bytes = fresh.NewFileBytes();
-  if (!fs.ReplaceWhole(p.CurrentPath, bytes) || !(index = fs.Open(p.CurrentPath, true)).ok()) {
+  if (!NoteReplaced(p, fs.ReplaceWhole(p.CurrentPath, bytes)) || !(index = fs.Open(p.CurrentPath, true)).ok()) {
     platform::File none;
     ReportWriteFailure(p, none, false);
     p.users.StorageFlags |= storage::StorageWriteFailed;
@@ -183,6 +183,15 @@ bool AppendTrendEntry(Program& p) {
   // taken (possible only without a lock) gets no entry that would name another file.
   if (p.users.MeasurementNumber != 0 && static_cast<uint32_t>(oldCount) + 1u != p.users.MeasurementNumber) {
     return fail();
+  }
+  // The extremes come from stored entries only: a header that counts none (a first save stopped
+  // between its header and its entry) holds the values of a measurement that was never stored.
+  if (oldCount == 0) {
+    const TrendIndexHeader first = TrendIndexHeader::ForFirstMeasurement(p.record);
+    header.highestSystolic = first.highestSystolic;
+    header.lowestDiastolic = first.lowestDiastolic;
+    header.highestPulseRate = first.highestPulseRate;
+    header.lowestPulseRate = first.lowestPulseRate;
   }
   header.count = static_cast<uint16_t>(oldCount + 1);
   header.Include(p.record);

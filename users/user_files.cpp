@@ -47,17 +47,21 @@ bool ListChange::Begin(Program& p) {
     ShowMessage(p.screen, kMessageOrigin, kBusyBox, 3, 29);
     return false;
   }
+  if (NoteLockRefused(p, lock)) {
+    // No lock that excludes the other workstations: the list is not changed.
+    if (!ReportRefusedFile(p)) ReportListNotWritten(p);
+    return false;
+  }
   file = OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);
   if (!file.ok()) {
-    lock.Release();
+    End();
     ReportRefusedOrBusyList(p);
     return false;
   }
   // Every change is made from this header: one that cannot be read whole must not be written
   // back, or the count and the chain heads of the list would become zeros.
   if (!ReadHeader(file, header)) {
-    file.Close();
-    lock.Release();
+    End();
     ReportListNotWritten(p);
     return false;
   }
@@ -78,7 +82,9 @@ uint16_t LocateUser(platform::File& list, const UserListHeader& header, uint16_t
 void StoreLastSelected(Program& p, uint16_t n) {
   ListChange c;
   if (!c.Begin(p)) return;
-  if (!WriteDurably(c.file, WriteHeaderWords(c.file, n, c.header.RawCount()))) ReportListNotWritten(p);
+  const bool ok = WriteDurably(c.file, WriteHeaderWords(c.file, n, c.header.RawCount()));
+  c.End();
+  if (!ok) ReportListNotWritten(p);
 }
 
 void OpenUserList(Program& p) {
@@ -143,8 +149,7 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
   const ChainWalk walk = FollowChain(c.file, head, count, code);
   if (walk.readFailed) {
     // A chain that cannot be read cannot take a new link without losing what it could not read.
-    c.file.Close();
-    c.lock.Release();
+    c.End();
     ReportListNotWritten(p);
     return {FindOrAddOutcome::Cancelled, 0};
   }
@@ -152,8 +157,7 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
     // Added by another workstation while the name was typed: that user is the one.
     UserEntry entry = walk.foundEntry;
     if (!ReadUserEntry(p, c.file, walk.found, entry)) entry = walk.foundEntry;
-    c.file.Close();
-    c.lock.Release();
+    c.End();
     SelectUser(p, walk.found, entry);
     return {FindOrAddOutcome::Selected, walk.found};
   }
@@ -180,8 +184,7 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
     c.header.SetCount(number);
     ok = WriteDurably(c.file, WriteHeader(c.file, c.header));
   }
-  c.file.Close();
-  c.lock.Release();
+  c.End();
   if (!ok) {
     ReportListNotWritten(p);
     return {FindOrAddOutcome::Cancelled, 0};
@@ -223,6 +226,7 @@ void SelectUser(Program& p, uint16_t n, UserEntry& entry) {
                     stored.bytes.begin() + user_layout::kDirectoryFirst);
         ok = ok && WriteDurably(c.file, WriteEntry(c.file, n, stored)) &&
              WriteDurably(c.file, WriteHeaderWords(c.file, n, c.header.RawCount()));
+        c.End();
         if (!ok) ReportListNotWritten(p);
       }
     }
@@ -248,12 +252,15 @@ void SaveUserRange(Program& p) {
   RecordBytes record;
   if (!ReadRecord(c.file, n, record)) {
     // Written back, a record that could not be read would be zeros with a range.
+    c.End();
     ReportListNotWritten(p);
     return;
   }
   PutWord(record, user_layout::kRangeUpper, p.measure.RangeUpper);
   PutWord(record, user_layout::kRangeLower, p.measure.RangeLower);
-  if (!WriteDurably(c.file, WriteRecord(c.file, n, record))) ReportListNotWritten(p);
+  const bool ok = WriteDurably(c.file, WriteRecord(c.file, n, record));
+  c.End();
+  if (!ok) ReportListNotWritten(p);
 }
 
 bool BuildUserPath(Program& p) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/trend_index.h"
 
@@ -55,6 +57,14 @@ struct UserState {
 
   uint16_t MeasurementNumber = 0;  // of the next save
   TrendReaderState trend;
+
+  // A change of this operation was made, but the disk reported an error at its flush.
+  bool FlushFailed = false;
+  // While a lock of the shared folder is held no box waits for a key: a box left on the screen
+  // would hold every other workstation up for as long. The boxes to be shown meanwhile wait
+  // here, in order, until the lock has been let go (see HoldBoxes).
+  int BoxesHeld = 0;
+  std::vector<std::function<void()>> HeldBoxes;
 };
 
 }  // namespace tvx

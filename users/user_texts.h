@@ -58,6 +58,12 @@ inline constexpr TextBlock kBusyBox{
     29, 3, "ERRORE! Archivio in uso da  &un'altra postazione.        &Premete un tasto!           &"};
 inline constexpr TextBlock kTableNotUpdatedBox{
     29, 3, "ERRORE! Tabella clinica     &non aggiornata.             &Premete un tasto!           &"};
+// A change that is in place, but whose flush the disk answered with an error: it is made (every
+// reading sees it) and the user is told that the disk reported an error, since a power cut might
+// still undo it. "Saved, but the disk reported an error", worded and laid out like the boxes
+// above.
+inline constexpr TextBlock kSavedDiskErrorBox{
+    29, 3, "ATTENZIONE! Salvato, ma il  &disco ha segnalato un errore&Premete un tasto!           &"};
 inline constexpr TextBlock kListNotWrittenBox{
     33, 2, "Errore ! Disco pieno o difettoso&  Un tasto per proseguire!       &"};
 

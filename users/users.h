@@ -55,6 +55,11 @@ struct ListChange {
   platform::File file;
   UserListHeader header;
   bool Begin(Program& p);
+  // The list closed and its lock let go, before anything is told that waits for a key.
+  void End() {
+    file.Close();
+    lock.Release();
+  }
 };
 // The number of the user with this code in the list as it is now: n when entry n still holds the
 // code, otherwise where its bucket chain finds it; 0 when it is not there.

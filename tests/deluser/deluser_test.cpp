@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "deluser/delete_user.h"
+#include "deluser/deluser_texts.h"
 #include "formats/user_list.h"
 #include "tests/test_host.h"
 
@@ -83,13 +86,16 @@ struct ScriptRun {
 
 // Runs deluser with `script` on a folder holding `list` (none when null). When the script runs
 // out while deluser waits for a key, the run ends with status 2 and the screen as it was then.
-ScriptRun RunDeluserScript(const std::string& script, const Bytes* list) {
+// `prepare` sets the folder or the file services up first.
+ScriptRun RunDeluserScript(const std::string& script, const Bytes* list,
+                           const std::function<void(testing::TestHost&)>& prepare = {}) {
   ScriptRun run;
   run.host = std::make_unique<testing::TestHost>(testing::TestHostOptions{script});
   if (list != nullptr) {
     std::ofstream f(run.ListPath(), std::ios::binary);
     f.write(reinterpret_cast<const char*>(list->data()), static_cast<std::streamsize>(list->size()));
   }
+  if (prepare) prepare(*run.host);
   try {
     run.status = RunDeluser(*run.host->host);
   } catch (const platform::HostExit& e) {
@@ -306,6 +312,41 @@ TEST(Deluser, DamagedListsNeitherCrashNorHang) {
   run = RunDeluserScript("type QQ\nkey Enter\nkey Esc\n", &loop);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.List(), ExpectedAfter(loop, kUsers));
+}
+
+// The folder as deluser finds it when it writes the new list: what the result line says is what
+// happened to the list.
+TEST(Deluser, TheResultLineTellsWhatBecameOfTheList) {
+  namespace fs = std::filesystem;
+  const Bytes before = BuildList(kUsers, 1);
+  const Bytes after = ExpectedAfter(before, {kUsers[0], kUsers[2], kUsers[3]});
+  const struct {
+    const char* name;
+    std::function<void(testing::TestHost&)> prepare;
+    std::string_view line;
+    bool changed;
+  } cases[] = {
+      {"the folder's flush fails after the rename",
+       [](testing::TestHost& h) { h.host->files().FailFolderFlush(true); }, kDeletedDiskError, true},
+      // As measure's drive probe sees it: no write bit for anyone, also for a super-user.
+      {"a write-protected folder",
+       [](testing::TestHost& h) {
+         fs::permissions(h.folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+       },
+       kListNotWritten, false},
+      {"a lock file that cannot be opened",
+       [](testing::TestHost& h) { fs::create_directory(h.folder.path() / ".USER.NME.lck"); }, kListNotWritten,
+       false},
+  };
+  for (const auto& c : cases) {
+    const ScriptRun run = RunDeluserScript("type 0X\nkey Enter\nkey s\n", &before, c.prepare);
+    fs::permissions(run.host->folder.path(), fs::perms::owner_all);
+    EXPECT_EQ(run.status, 2) << c.name;  // waiting for the key after the result
+    EXPECT_EQ(run.Cells(18, 19, static_cast<int>(c.line.size())), std::string(c.line)) << c.name;
+    EXPECT_EQ(run.List(), c.changed ? after : before) << c.name;
+  }
 }
 
 // A program ended while it asks for a confirmation (the terminal closed, the script ran out)

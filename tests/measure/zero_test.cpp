@@ -48,6 +48,7 @@ struct Zeroing {
   uint8_t zeroAfter;
   uint64_t beeps;
   bool failChanges = false;
+  bool failFlush = false;
 };
 
 TEST(ZeroPressure, StoresTheReadingOrNothing) {
@@ -61,12 +62,16 @@ TEST(ZeroPressure, StoresTheReadingOrNothing) {
       {{}, "key z\nkey Enter\nwait 30000\nkey Enter\n", cfg, 4, 0},
       // A file that cannot be written: no confirmation, one beep.
       {Unit(6), "key z\nkey Enter\nwait 20000\n", cfg, 6, 1, true},
+      // Written, but the disk reported an error at the folder's flush: in force, confirmed, and
+      // the warning box waits for its key (without it the script would end there).
+      {Unit(6), "key z\nkey Enter\nwait 20000\nkey Space\n", std::string("411") + char(6), 6, 0, false, true},
   };
   const platform::Framebuffer before = MisuraScreen();
   for (const Zeroing& c : cases) {
     ScreenRig rig(kVga, c.script, c.port);
     WriteConfigBytes(rig, cfg);
     if (c.failChanges) rig.host->files().FailChangesFrom(0);
+    rig.host->files().FailFolderFlush(c.failFlush);
     EXPECT_FALSE(rig.Run(MeasureMenu));  // ends back in the menu
     EXPECT_EQ(ReadConfigBytes(rig), c.cfgAfter);
     EXPECT_EQ(rig.p().record.ZeroOffset, c.zeroAfter);

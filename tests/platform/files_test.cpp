@@ -1,10 +1,16 @@
 #include "platform/files.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <span>
 
 namespace fs = std::filesystem;
@@ -125,7 +131,7 @@ TEST(FileSystem, ReplaceWholeIsAllOrNothing) {
   int64_t steps = 0;
   {
     FileSystem files(t.path.string());
-    ASSERT_TRUE(files.ReplaceWhole("DATA.BIN", Bytes("new")));
+    ASSERT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::Flushed);
     steps = files.changeCount();
     EXPECT_EQ(Slurp(t.path / "DATA.BIN"), "new");
     EXPECT_EQ(fs::status(t.path / "DATA.BIN").permissions() & fs::perms::all,
@@ -136,11 +142,41 @@ TEST(FileSystem, ReplaceWholeIsAllOrNothing) {
     std::ofstream(t.path / "DATA.BIN", std::ios::binary) << "old content";
     FileSystem files(t.path.string());
     files.FailOneChange(k);
-    EXPECT_FALSE(files.ReplaceWhole("DATA.BIN", Bytes("new"))) << k;
+    EXPECT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::NotWritten) << k;
     EXPECT_EQ(Slurp(t.path / "DATA.BIN"), "old content") << k;
     EXPECT_EQ(HiddenTemporaries(t.path), 0) << k;
     EXPECT_EQ(VisibleFiles(t.path), 1) << k;
   }
+  // Past the rename the new content is there whatever the folder's flush does: it is reported
+  // as written, with the flush's failure, never as not written.
+  for (const bool byHook : {false, true}) {
+    std::ofstream(t.path / "DATA.BIN", std::ios::binary) << "old content";
+    FileSystem files(t.path.string());
+    if (byHook) {
+      files.FailFolderFlush(true);
+    } else {
+      files.FailOneChange(steps - 1);
+    }
+    EXPECT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::NotFlushed) << byHook;
+    EXPECT_EQ(Slurp(t.path / "DATA.BIN"), "new") << byHook;
+    EXPECT_EQ(HiddenTemporaries(t.path), 0) << byHook;
+  }
+}
+
+// The temporary files that writers stopped in the middle left behind go at the next whole write
+// of the same file (made under the lock every writer of it holds); nothing else is touched.
+TEST(FileSystem, ReplaceWholeTakesAwayTheTemporariesOfItsOwnFileOnly) {
+  TempFolder t;
+  for (const char* name : {".DATA.BIN.Ab3xZ9", ".data.bin.000000", ".DATA.BIN.lck", ".OTHER.BIN.Ab3xZ9",
+                           ".DATA.BIN.Ab3xZ", "DATA.BIN.Ab3xZ9"}) {
+    std::ofstream(t.path / name) << "left";
+  }
+  FileSystem files(t.path.string());
+  ASSERT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::Flushed);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(t.path)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"DATA.BIN", ".DATA.BIN.lck", ".OTHER.BIN.Ab3xZ9", ".DATA.BIN.Ab3xZ",
+                                         "DATA.BIN.Ab3xZ9"}));
 }
 
 TEST(FileSystem, AnExistingFileThatRefusesOpeningIsNeverReplaced) {
@@ -160,11 +196,11 @@ TEST(FileSystem, AnExistingFileThatRefusesOpeningIsNeverReplaced) {
     EXPECT_FALSE(files.Open(c.name, true).ok()) << c.name;
     EXPECT_EQ(files.lastOpenFailure(), c.why) << c.name;
   }
-  EXPECT_FALSE(files.ReplaceWhole("RO.BIN", Bytes("new")));
-  EXPECT_FALSE(files.ReplaceWhole("BAD.BIN", Bytes("new")));
+  EXPECT_EQ(files.ReplaceWhole("RO.BIN", Bytes("new")), FileSystem::Replaced::NotWritten);
+  EXPECT_EQ(files.ReplaceWhole("BAD.BIN", Bytes("new")), FileSystem::Replaced::NotWritten);
   EXPECT_EQ(Slurp(t.path / "RO.BIN"), "kept");
   EXPECT_EQ(Slurp(t.path / "BAD.BIN"), "kept");
-  EXPECT_TRUE(files.ReplaceWhole("NONE.BIN", Bytes("made")));
+  EXPECT_EQ(files.ReplaceWhole("NONE.BIN", Bytes("made")), FileSystem::Replaced::Flushed);
   EXPECT_EQ(Slurp(t.path / "NONE.BIN"), "made");
 }
 
@@ -178,7 +214,7 @@ TEST(FileSystem, LocksExcludeOtherOpenersAndSurviveReplacement) {
   {
     const auto held = one.Lock("USER.NME", FileSystem::LockMode::Exclusive);
     ASSERT_FALSE(held.busy());
-    ASSERT_TRUE(one.ReplaceWhole("USER.NME", Bytes("list")));  // the data file is a new file now
+    ASSERT_TRUE(tvx::platform::Written(one.ReplaceWhole("USER.NME", Bytes("list"))));  // a new file now
     EXPECT_TRUE(two.Lock("user.nme", FileSystem::LockMode::Exclusive).busy());
     EXPECT_TRUE(two.Lock("USER.NME", FileSystem::LockMode::Shared).busy());
     EXPECT_FALSE(two.Lock("OTHER.NME", FileSystem::LockMode::Exclusive).busy());
@@ -194,4 +230,102 @@ TEST(FileSystem, LocksExcludeOtherOpenersAndSurviveReplacement) {
   // The lock file is hidden beside the data; the program sees only its own file.
   EXPECT_TRUE(fs::exists(t.path / ".USER.NME.lck"));
   EXPECT_EQ(VisibleFiles(t.path), 1);
+}
+
+// A lock that cannot be had in a way that excludes the other workstations refuses the writer
+// (and tells why); a reader goes on. New lock files may be opened for writing by every account
+// whatever the umask of the one that made them; an old one of this account is mended.
+TEST(FileSystem, AWriterThatCannotHaveAnExcludingLockIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    bool refused;
+    bool readOnly;
+  };
+  const std::vector<Case> cases = {
+      {"a lock file made with a umask of 077", [](const fs::path&) {}, false, false},
+      {"an old lock file of this account, 0644",
+       [](const fs::path& f) {
+         std::ofstream(f / ".DATA.BIN.lck") << "";
+         fs::permissions(f / ".DATA.BIN.lck", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+       },
+       false, false},
+      {"a lock file that cannot be opened (a folder in its place)",
+       [](const fs::path& f) { fs::create_directory(f / ".DATA.BIN.lck"); }, true, false},
+      {"a folder nobody may write (also for a super-user)",
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    c.prepare(t.path);
+    const mode_t mask = ::umask(077);
+    FileSystem files(t.path.string());
+    auto lock = files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive);
+    ::umask(mask);
+    EXPECT_EQ(lock.held(), !c.refused) << c.name;
+    EXPECT_EQ(lock.refused(), c.refused) << c.name;
+    EXPECT_EQ(lock.readOnly(), c.readOnly) << c.name;
+    EXPECT_FALSE(lock.busy()) << c.name;
+    if (!c.refused) {
+      EXPECT_EQ(fs::status(t.path / ".DATA.BIN.lck").permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                    fs::perms::others_read | fs::perms::others_write)
+          << c.name;
+    }
+    if (c.readOnly) {
+      EXPECT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::NotWritten) << c.name;
+      EXPECT_FALSE(fs::exists(t.path / "DATA.BIN")) << c.name;
+    }
+    lock.Release();
+    // Readers are served where no lock can be had.
+    const auto shared = files.Lock("DATA.BIN", FileSystem::LockMode::Shared);
+    EXPECT_FALSE(shared.refused()) << c.name;
+    fs::permissions(t.path, fs::perms::owner_all);
+  }
+}
+
+// An old lock file another account made with the umask's mode: this account cannot open it for
+// writing, so its writer is refused (as write-protected) rather than locking in a way the other
+// does not see; its reader still takes a read lock on it. Needs two accounts: run as root.
+TEST(FileSystem, ALockFileOfAnotherAccountThatCannotBeWrittenRefusesTheWriter) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as the accounts 1001 and 1002";
+  TempFolder t;
+  fs::permissions(t.path, fs::perms::all);
+  const fs::path lockFile = t.path / ".DATA.BIN.lck";
+  std::ofstream(lockFile) << "";
+  ASSERT_EQ(::chown(lockFile.c_str(), 1001, 1001), 0);
+  fs::permissions(lockFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(1002) != 0 || ::setuid(1002) != 0) ::_exit(10);
+    FileSystem files(t.path.string());
+    auto writer = files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive);
+    if (writer.held() || !writer.refused() || !writer.readOnly()) ::_exit(11);
+    auto reader = files.Lock("DATA.BIN", FileSystem::LockMode::Shared);
+    if (!reader.held()) ::_exit(12);
+    ::_exit(0);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);  // 11: the writer was not refused; 12: the reader got no lock
+  // The account that owns it mends its mode when it next opens it.
+  const pid_t owner = ::fork();
+  if (owner == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(1001) != 0 || ::setuid(1001) != 0) ::_exit(10);
+    FileSystem files(t.path.string());
+    ::_exit(files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive).held() ? 0 : 11);
+  }
+  ::waitpid(owner, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                fs::perms::others_read | fs::perms::others_write);
 }

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "setup/setup_texts.h"
 #include "tests/test_host.h"
 
 namespace tvx::setup {
@@ -214,12 +217,48 @@ TEST(Setup, NoticeScreen) {
   }
 }
 
-TEST(Setup, AFailedSaveBeepsAndStillEndsNormally) {
-  const ScriptRun run = RunSetupScript("key Space\ntype 12\nkey 4\nkey S\n", &kVgaLqCom2,
-                                       [](platform::Host& h) { h.files().FailChangesFrom(0); });
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.beeps, 1u);
-  EXPECT_EQ(run.Config(), kVgaLqCom2);
+// What a save tells is what became of the file: a beep when nothing was written (a disk that
+// refuses every change, a folder nobody may write, also for a super-user, a lock that cannot be
+// had); a line and a key when the file is written but the disk reported an error at its flush.
+TEST(Setup, ASaveTellsWhatBecameOfTheFile) {
+  namespace fs = std::filesystem;
+  const Bytes saved{'2', '2', '2', 0x09};  // CGA chosen
+  const struct {
+    const char* name;
+    std::function<void(platform::Host&, const fs::path&)> prepare;
+    Bytes after;
+    uint64_t beeps;
+    int status;  // 2: the script ran out at the key the line waits for
+  } cases[] = {
+      {"every change refused", [](platform::Host& h, const fs::path&) { h.files().FailChangesFrom(0); },
+       kVgaLqCom2, 1, 0},
+      {"a write-protected folder",
+       [](platform::Host&, const fs::path& folder) {
+         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+       },
+       kVgaLqCom2, 1, 0},
+      {"a lock file that cannot be opened",
+       [](platform::Host&, const fs::path& folder) { fs::create_directory(folder / ".MEASURE.CFG.lck"); },
+       kVgaLqCom2, 1, 0},
+      {"the folder's flush fails after the rename",
+       [](platform::Host& h, const fs::path&) { h.files().FailFolderFlush(true); }, saved, 1, 2},
+  };
+  for (const auto& c : cases) {
+    fs::path folder;
+    const ScriptRun run =
+        RunSetupScript("key Space\ntype 12\nkey 4\nkey S\n", &kVgaLqCom2, [&](platform::Host& h) {
+          folder = *h.files().HostPath("");
+          c.prepare(h, folder);
+        });
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.beeps, c.beeps) << c.name;
+    EXPECT_EQ(run.Config(), c.after) << c.name;
+    if (c.status == 2) {
+      EXPECT_EQ(run.Cells(kSaveQuestionRow, kSaveQuestionColumn, 27), kConfigNotFlushed) << c.name;
+    }
+  }
 }
 
 // A missing file whose creation fails: a beep, no file at all (never one cut short), and the save

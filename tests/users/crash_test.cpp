@@ -38,6 +38,8 @@ struct Writer {
   std::vector<std::string> files;  // files written whole: as before or as after, nothing else
   // A whole state such a file may also be left in: one made first and changed afterwards.
   std::map<std::string, std::string> between = {};
+  // What a workstation does next in the folder, after the stop, before the folder is checked.
+  std::function<void(const TestFolder&)> next = {};
 };
 
 // The state a writer starts from: the users, and `saves` measurements of user 1 (AB) stored
@@ -126,6 +128,7 @@ Tally StopEverywhere(const Writer& w, Stop how) {
     w.act(f);
     operations = f.fs().changeCount();
     after = Snapshot(w, folder);
+    if (w.next) w.next(folder);
     EXPECT_EQ(Damage(w, folder, before, after), "") << w.name << " undisturbed";
   }
   Tally tally;
@@ -146,6 +149,7 @@ Tally StopEverywhere(const Writer& w, Stop how) {
       EXPECT_EQ(end.status, 0) << w.name << ", operation " << k;
     }
     ++tally.points;
+    if (w.next) w.next(folder);
     const std::string damage = Damage(w, folder, before, after);
     if (!damage.empty()) ++tally.damaged;
     EXPECT_EQ(damage, "") << w.name << ", operation " << k << (how == Stop::Kill ? " killed" : " failed");
@@ -166,6 +170,17 @@ std::vector<Writer> Writers() {
        {table},
        // the table made from the template, before the results are posted into it
        {{table, testing::ReadFile(TVX_SOURCE_DIR "/data/PATIENT.TAB")}}},
+      {"Salva, first measurement, and the next save after the stop",
+       [](const TestFolder& f) { Prepare(f, {"AB"}, 0); },
+       "key s\nkey Space\nkey Space\n",
+       [](FolderProgram& f) { Save(f, 1); },
+       {"AB"},
+       {},
+       {},
+       [](const TestFolder& folder) {
+         FolderProgram f(folder, "key s\nkey Space\nkey Space\nkey Space\n");
+         Save(f, 2);
+       }},
       {"Salva, third measurement",
        [](const TestFolder& f) { Prepare(f, {"AB"}, 2); },
        "key s\nkey Space\nkey Space\n",
@@ -216,13 +231,13 @@ std::vector<Writer> Writers() {
        {name}},
       {"setup",
        [](const TestFolder& f) { testing::WriteFile(f.path() / "Measure.CFG", std::string("422\x09", 4)); },
-       "key Space\ntype 23\nkey 4\nkey S\n",
+       "key Space\ntype 23\nkey 4\nkey S\nkey Space\n",
        [](FolderProgram& f) { setup::RunSetup(*f.host); },
        {},
        {"Measure.CFG"}},
       {"setup, missing file",
        [](const TestFolder&) {},
-       "key Space\ntype 32\nkey 4\nkey S\n",
+       "key Space\ntype 32\nkey 4\nkey S\nkey Space\n",
        [](FolderProgram& f) { setup::RunSetup(*f.host); },
        {},
        {"Measure.CFG"},

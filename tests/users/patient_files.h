@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -55,7 +57,8 @@ ChildEnd InChild(F&& body) {
 
 // A program on a headless host over an existing folder (the folder is not removed with it).
 struct FolderProgram : ProgramRig {
-  FolderProgram(const TestFolder& folder, const std::string& script) : ProgramRig(Options(folder, script)) {}
+  FolderProgram(const TestFolder& folder, const std::string& script, FrontendMaker frontend = {})
+      : ProgramRig(Options(folder, script, std::move(frontend))) {}
   // Runs `f` until it returns or the script runs out.
   template <typename F>
   void Run(F&& f) {
@@ -63,9 +66,10 @@ struct FolderProgram : ProgramRig {
   }
 
  private:
-  static TestHostOptions Options(const TestFolder& folder, const std::string& script) {
+  static TestHostOptions Options(const TestFolder& folder, const std::string& script, FrontendMaker frontend) {
     TestHostOptions o = HostOptions(script);
     o.drive = folder.str();
+    o.frontend = std::move(frontend);
     return o;
   }
 };
@@ -122,6 +126,22 @@ inline uint16_t CheckTrend(const std::filesystem::path& folder, const std::strin
     }
     if (record->PulseWave[0] + 100 != e.Systolic) {
       damage += "entry " + std::to_string(k + 1) + " shows the results of another curve; ";
+    }
+  }
+  // The trend's scales come from the entries stored, never from a measurement that is not.
+  if (!entries.empty()) {
+    TrendIndexHeader extremes;
+    extremes.highestSystolic = extremes.highestPulseRate = 0;
+    extremes.lowestDiastolic = extremes.lowestPulseRate = UINT16_MAX;
+    for (const TrendEntry& e : entries) {
+      extremes.highestSystolic = std::max(extremes.highestSystolic, e.Systolic);
+      extremes.lowestDiastolic = std::min(extremes.lowestDiastolic, e.Diastolic);
+      extremes.highestPulseRate = std::max(extremes.highestPulseRate, e.PulseRate);
+      extremes.lowestPulseRate = std::min(extremes.lowestPulseRate, e.PulseRate);
+    }
+    if (header.highestSystolic != extremes.highestSystolic || header.lowestDiastolic != extremes.lowestDiastolic ||
+        header.highestPulseRate != extremes.highestPulseRate || header.lowestPulseRate != extremes.lowestPulseRate) {
+      damage += "the header's extremes are not those of the stored entries; ";
     }
   }
   return header.count;

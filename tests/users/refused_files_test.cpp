@@ -3,6 +3,9 @@
 // and the measurement itself is saved whenever its own files can be written.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "deluser/delete_user.h"
 #include "program/handlers.h"
 #include "tests/test_process.h"
@@ -138,44 +141,186 @@ TEST(RefusedFiles, FilesCutBeforeTheirHeaderAreMadeAnew) {
   }
 }
 
-// Another workstation holds the file for longer than the wait: the program says so and
-// changes nothing.
-TEST(RefusedFiles, AFileHeldElsewhereIsWaitedForThenReported) {
-  Patient patient;
-  const std::string index = ReadFile(patient.file("&D"));
-  const std::string table = ReadFile(patient.file("&B"));
-  platform::FileSystem other(patient.folder.str());
-  // A save of user 1 while another workstation holds `file`; the busy box waits for its key.
-  const auto saveWhileHeld = [&](const char* file) {
-    const platform::FileLock held = other.Lock(file, platform::FileSystem::LockMode::Exclusive);
-    FolderProgram f(patient.folder, "key s\n");
-    f.fs().SetLockWait(100'000);
+// Another workstation holds the file for longer than the wait, or no lock that excludes the
+// others can be had (its lock file cannot be opened): the program says so and changes nothing.
+TEST(RefusedFiles, AFileHeldElsewhereOrWhoseLockCannotBeHadIsReported) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held elsewhere" : "a lock file that cannot be opened");
+    Patient patient;
+    const std::string index = ReadFile(patient.file("&D"));
+    const std::string table = ReadFile(patient.file("&B"));
+    platform::FileSystem other(patient.folder.str());
+    // Holds, or makes unopenable, the lock of `file` (a folder in the lock file's place).
+    const auto block = [&](const std::string& file) {
+      if (held) return other.Lock(file, platform::FileSystem::LockMode::Exclusive);
+      fs::remove(patient.folder.path() / ("." + file + ".lck"));
+      fs::create_directory(patient.folder.path() / ("." + file + ".lck"));
+      return platform::FileLock();
+    };
+    const auto unblock = [&](const std::string& file) {
+      if (!held) fs::remove(patient.folder.path() / ("." + file + ".lck"));
+    };
+    // A save of user 1 while the lock of `file` cannot be had; the box waits for its key.
+    const auto saveWhileBlocked = [&](const std::string& file) {
+      const platform::FileLock lock = block(file);
+      FolderProgram f(patient.folder, "key s\n");
+      f.fs().SetLockWait(100'000);
+      f.p().users.CurrentUserNumber = 1;
+      testing::SeededMeasurement(f.p(), 2);
+      f.Run(RunSave);
+      unblock(file);
+      EXPECT_NE(f.events.str().find("script ended"), std::string::npos) << file;
+      return (f.p().StatusFlags & status::MeasurementUnsaved) != 0;
+    };
+    {
+      EXPECT_TRUE(saveWhileBlocked("LQ.&D"));
+      EXPECT_EQ(ReadFile(patient.file("&D")), index);
+      EXPECT_FALSE(fs::exists(patient.file("02")));
+    }
+    {
+      // The table: the measurement is saved, the table is not updated and the user told.
+      EXPECT_FALSE(saveWhileBlocked("LQ.&B"));
+      EXPECT_EQ(ReadFile(patient.file("&B")), table);
+    }
+    {
+      // The list, while a new user's name is typed: nothing is added.
+      const std::string list = ReadFile(patient.folder.path() / "USER.NME");
+      const platform::FileLock lock = block("USER.NME");
+      FolderProgram f(patient.folder, "type Nuovo\nkey Enter\nkey S\n");
+      f.fs().SetLockWait(100'000);
+      FindOrAddResult r;
+      f.Run([&](Program& p) { r = FindOrAddUser(p, "C1"); });
+      unblock("USER.NME");
+      EXPECT_EQ(r.outcome, FindOrAddOutcome::Cancelled);
+      EXPECT_TRUE(ReadFile(patient.folder.path() / "USER.NME") == list) << "the list was written";
+    }
+    {
+      // deluser's pass: refused, the list as it was.
+      const std::string list = ReadFile(patient.folder.path() / "USER.NME");
+      const platform::FileLock lock = block("USER.NME");
+      platform::FileSystem files(patient.folder.str());
+      files.SetLockWait(100'000);
+      const deluser::DeletionPass pass =
+          deluser::DeleteUserByCode(files, "AB", [](const UserEntry&) { return true; });
+      unblock("USER.NME");
+      EXPECT_FALSE(pass.deleted);
+      EXPECT_TRUE(held ? pass.busy : pass.writeFailed);
+      EXPECT_TRUE(ReadFile(patient.folder.path() / "USER.NME") == list) << "the list was written";
+    }
+  }
+}
+
+// Another workstation, at every key this program waits for, tries the locks of the patient's
+// files: none may be held by a box that waits for a person.
+class LockSpy final : public platform::Frontend {
+ public:
+  explicit LockSpy(const TestFolder& folder) : other_(folder.str()) { other_.SetLockWait(0); }
+  void Pump(std::deque<platform::Key>&) override {
+    for (const char* file : {"LQ.&D", "LQ.&B", "USER.NME"}) {
+      if (other_.Lock(file, platform::FileSystem::LockMode::Exclusive).busy()) heldAtWait.insert(file);
+    }
+    ++waits;
+  }
+  void WaitForInput(uint64_t) override {}
+  void Present(const platform::Framebuffer&, const platform::TextScreen&) override {}
+  std::set<std::string> heldAtWait;
+  int waits = 0;
+
+ private:
+  platform::FileSystem other_;
+};
+
+TEST(RefusedFiles, NoLockIsHeldWhileABoxWaitsForItsKey) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::function<void(FolderProgram&)> act;
+    int64_t failFrom;  // the change from which the disk refuses every one
+  };
+  const auto save = [](FolderProgram& f) {
     f.p().users.CurrentUserNumber = 1;
     testing::SeededMeasurement(f.p(), 2);
     f.Run(RunSave);
-    EXPECT_NE(f.events.str().find("script ended"), std::string::npos) << file;
-    return (f.p().StatusFlags & status::MeasurementUnsaved) != 0;
   };
-  {
-    EXPECT_TRUE(saveWhileHeld("LQ.&D"));
-    EXPECT_EQ(ReadFile(patient.file("&D")), index);
-    EXPECT_FALSE(fs::exists(patient.file("02")));
+  const std::vector<Case> cases = {
+      {"Salva, the measurement file refused", "key s\nkey Space\nkey Space\n", save, 0},
+      {"Salva, the entry refused", "key s\nkey Space\nkey Space\n", save, 4},
+      {"Registra, the table refused", "key Enter\ntype 12/05/40\nkey Enter\nkey Esc\nkey Space\nkey Space\n",
+       [](FolderProgram& f) {
+         f.p().users.CurrentUserNumber = 1;
+         f.p().StatusFlags = 0;
+         f.p().screen.SetDisplayMode(kVga);
+         f.Run(RunRegistra);
+       },
+       0},
+      {"a new user, the list refused", "type Nuovo\nkey Enter\nkey S\nkey Space\nkey Space\n",
+       [](FolderProgram& f) { f.Run([](Program& p) { FindOrAddUser(p, "C1"); }); }, 0},
+      {"the range, the list refused", "key Space\nkey Space\n",
+       [](FolderProgram& f) {
+         f.p().users.CurrentUserNumber = 1;
+         f.Run(SaveUserRange);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    Patient patient;
+    LockSpy* spy = nullptr;
+    FolderProgram f(patient.folder, c.script, [&](platform::Clock&) {
+      auto made = std::make_unique<LockSpy>(patient.folder);
+      spy = made.get();
+      return made;
+    });
+    f.fs().FailChangesFrom(c.failFrom);
+    c.act(f);
+    ASSERT_NE(spy, nullptr);
+    EXPECT_GT(spy->waits, 0) << c.name;  // a box waited
+    EXPECT_EQ(spy->heldAtWait, std::set<std::string>{}) << c.name;
   }
-  {
-    // The table held: the measurement is saved, the table is not updated and the user told.
-    EXPECT_FALSE(saveWhileHeld("LQ.&B"));
-    EXPECT_EQ(ReadFile(patient.file("&B")), table);
-  }
-  {
-    // The list held while a new user's name is typed: nothing is added.
-    const std::string list = ReadFile(patient.folder.path() / "USER.NME");
-    const platform::FileLock held = other.Lock("USER.NME", platform::FileSystem::LockMode::Exclusive);
-    FolderProgram f(patient.folder, "type Nuovo\nkey Enter\nkey S\n");
-    f.fs().SetLockWait(100'000);
-    FindOrAddResult r;
-    f.Run([&](Program& p) { r = FindOrAddUser(p, "C1"); });
-    EXPECT_EQ(r.outcome, FindOrAddOutcome::Cancelled);
-    EXPECT_TRUE(ReadFile(patient.folder.path() / "USER.NME") == list) << "the list was written";
+}
+
+// The disk reports an error at the folder's flush after a whole write: the change is in place
+// and is reported as made (the save counts, the table shows it), with the warning box that
+// waits for a key where a flushed change shows none.
+TEST(RefusedFiles, AChangeMadeWhoseFlushFailedIsReportedAsMade) {
+  for (const int stored : {0, 1}) {
+    SCOPED_TRACE(stored == 0 ? "a first save (index and table made)" : "a second save");
+    for (const bool flushFails : {false, true}) {
+      TestFolder folder;
+      fs::copy_file(TVX_SOURCE_DIR "/data/PATIENT.TAB", folder.path() / "PATIENT.TAB");
+      {
+        FolderProgram f(folder, "key s\n");
+        testing::WriteUserList(f.fs(), {"AB"}, 1);
+        for (int k = 0; k < stored; ++k) {
+          FolderProgram save(folder, "key s\n");
+          save.p().users.CurrentUserNumber = 1;
+          testing::SeededMeasurement(save.p(), 1);
+          save.Run(RunSave);
+        }
+      }
+      FolderProgram f(folder, "key s\n");
+      f.fs().FailFolderFlush(flushFails);
+      f.p().users.CurrentUserNumber = 1;
+      testing::SeededMeasurement(f.p(), 7);
+      f.Run(RunSave);
+      EXPECT_FALSE(f.p().StatusFlags & status::MeasurementUnsaved) << flushFails;
+      std::string damage;
+      EXPECT_EQ(testing::CheckTrend(folder.path(), "LQ", damage), stored + 1) << flushFails;
+      EXPECT_EQ(damage, "");
+      const std::string table = ReadFile(folder.path() / "LQ.&B");
+      ASSERT_EQ(table.size(), kClinicalTableSize);
+      EXPECT_EQ(table.substr(TableCell{25, 47, 3}.offset(), 3), "107") << flushFails;
+      EXPECT_EQ(f.events.str().find("script ended") != std::string::npos, flushFails);
+
+      // Registra's edit of the same table.
+      FolderProgram r(folder, "key Enter\ntype 12/05/40\nkey Enter\nkey Esc\n");
+      r.fs().FailFolderFlush(flushFails);
+      r.p().users.CurrentUserNumber = 1;
+      r.p().StatusFlags = 0;
+      r.p().screen.SetDisplayMode(kVga);
+      r.Run(RunRegistra);
+      EXPECT_NE(ReadFile(folder.path() / "LQ.&B"), table) << "Registra, " << flushFails;
+      EXPECT_EQ(r.events.str().find("script ended") != std::string::npos, flushFails) << "Registra";
+    }
   }
 }
 
