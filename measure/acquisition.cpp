@@ -68,7 +68,8 @@ AcquisitionOutcome TimeOutPath(Program& p, bool curvesTouched) {
   // under it says what to mend, and goes with the same key.
   const std::string reason = LineTroubleText(LinkPort(p).Trouble(), LinkPortNumber(p));
   std::optional<OverlayBox> reasonBox;
-  if (!reason.empty()) reasonBox.emplace(p.screen, kLineTroubleOrigin, TextBlock{kLineTroubleWidth, 2, reason});
+  if (!reason.empty())
+    reasonBox.emplace(p.screen, kLineTroubleOrigin, TextBlock{kLineTroubleWidth, 2, reason});
   (void)p.host.WaitKey();
   reasonBox.reset();
   AbortPath(p, curvesTouched);

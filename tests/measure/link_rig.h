@@ -36,7 +36,7 @@ class LinkKeyboard final : public platform::Frontend {
   // A blocking wait presents the screen before it asks for a key.
   void Present(const platform::Framebuffer& fb, const platform::TextScreen&) override { shown_ = &fb; }
 
-  std::vector<uint64_t> waits;  // program times of the blocking key waits answered
+  std::vector<uint64_t> waits;                        // program times of the blocking key waits answered
   std::vector<platform::Framebuffer> screensAtWaits;  // what each of those waits showed
 
  private:

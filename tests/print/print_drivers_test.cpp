@@ -188,7 +188,8 @@ TEST(PrintScreen, AJobThePrinterDidNotTakeIsToldForAMomentAndTheScreenComesBack)
     EXPECT_EQ(s.PanelOrigin.y, 34);
     EXPECT_EQ(s.CurrentColour, 3);
     EXPECT_EQ(s.WriteMode, kXor);
-    EXPECT_TRUE(std::all_of(s.SaveUnderBuffer.begin(), s.SaveUnderBuffer.end(), [](uint8_t b) { return b == 0x5A; }));
+    EXPECT_TRUE(
+        std::all_of(s.SaveUnderBuffer.begin(), s.SaveUnderBuffer.end(), [](uint8_t b) { return b == 0x5A; }));
     std::vector<const ScreenRecorder::Frame*> boxes;
     for (const ScreenRecorder::Frame& f : recorder.frames) {
       if (!testing::PictureDifference(f.picture, before).empty()) boxes.push_back(&f);
