@@ -37,8 +37,10 @@ void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
   app.add_flag("--visual-bell", o.visualBell, "a beep flashes the window's border instead of sounding");
   if (withPorts) {
     app.add_option("--com1", o.com1,
-                   "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit");
-    app.add_option("--com2", o.com2, "COM2: as --com1");
+                   "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit "
+                   "(default: the one serial adapter in /dev/serial/by-id)");
+    app.add_option("--com2", o.com2,
+                   "COM2: as --com1 (default: that adapter only while --com1 is not given)");
     app.add_option("--lpt1", o.lpt1,
                    "printer: cups (the default CUPS printer; the default), cups:QUEUE, cups-raw:QUEUE "
                    "(the stream unrendered), a file (jobs appended), a device, |command, or offline");
