@@ -188,6 +188,15 @@ class Server {
 
   // A top-level window with this title, anywhere below the root (a window manager reparents it).
   unsigned long FindWindow(const std::string& title) { return Find(DefaultRootWindow(d_), title); }
+  // The same, once it appears within 20 s; 0 when it does not.
+  unsigned long AwaitWindow(const std::string& title) {
+    unsigned long id = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((id = FindWindow(title)) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return id;
+  }
 
  private:
   unsigned long Find(unsigned long w, const std::string& title) {
@@ -537,11 +546,7 @@ TEST(SdlWindow, MeasureEndsCleanlyWhenTheServerDestroysItsWindow) {
     const std::string err = (work.path() / "err").string();
     Child measure({Measure(), "--workdir", work.str(), "--com1", "sim"}, server.display(), err);
     ASSERT_TRUE(measure.started());
-    unsigned long id = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((id = x.FindWindow("Tensiovex")) == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const unsigned long id = x.AwaitWindow("Tensiovex");
     ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the title animation
     if (killClient) {
@@ -591,11 +596,7 @@ TEST(SdlWindow, MeasureShowsWhyItCannotStart) {
   const std::string err = (work.path() / "err").string();
   Child measure({Measure(), "--workdir", work.str(), "--com1", "sim:bogus=1"}, server.display(), err);
   ASSERT_TRUE(measure.started());
-  unsigned long id = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((id = x.FindWindow("Tensiovex")) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const unsigned long id = x.AwaitWindow("Tensiovex");
   ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
 
   // Light grey text (attribute 7) on black: the heading and the reason, some hundreds of pixels.
