@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
       tvx::platform::FrontendKind::Window,
       true,
       tvx::OpenSerialPort,
-      render};
+      render,
+      tvx::ShowStartupFailure};
   return tvx::platform::RunProgramMain(argc, argv, m, [](tvx::platform::Host& host) {
     auto program = std::make_unique<tvx::Program>(host);
     return tvx::RunMeasure(*program);

@@ -13,6 +13,15 @@ constexpr char kNoConfigText[] = "\n\n\n\nFile configurazione assente. Lanciate 
 constexpr char kBadConfigText[] =
     "\n\n\n\nFile configurazione \"Measure.cfg\" non valido. Lanciate \"Setup\"$";
 
+// Before any of the program's own screens, in the manner of the messages above.
+constexpr std::string_view kCannotStartText = "\n\n\n\nTensiovex non puo' partire:\r\n\n";
+constexpr std::string_view kPressKeyText = "\nPremete un tasto !";
+constexpr size_t kColumns = 80;
+
+void WriteText(platform::Host& host, std::string_view text) {
+  for (const char c : text) host.WriteChar(static_cast<uint8_t>(c));
+}
+
 void ExitSequence(Program& p) {
   // Video mode 3: the 80 x 25 text screen, whatever the adapter.
   p.host.screen().SetMode(0, 0, false);
@@ -20,6 +29,27 @@ void ExitSequence(Program& p) {
 }
 
 }  // namespace
+
+void ShowStartupFailure(platform::Host& host, std::string_view why) {
+  host.text().Reset();
+  WriteText(host, kCannotStartText);
+  // Broken between words, so that a folder's name does not break across two lines when it
+  // need not.
+  while (!why.empty()) {
+    size_t take = why.size();
+    if (take > kColumns - 1) {
+      const size_t space = why.rfind(' ', kColumns - 1);
+      take = space == std::string_view::npos || space == 0 ? kColumns - 1 : space;
+    }
+    WriteText(host, why.substr(0, take));
+    why.remove_prefix(take);
+    if (!why.empty() && why.front() == ' ') why.remove_prefix(1);
+    WriteText(host, "\r\n");
+  }
+  WriteText(host, kPressKeyText);
+  (void)host.WaitKey();
+  host.text().Reset();
+}
 
 bool ReadConfig(Program& p) {
   platform::File f = p.host.files().Open(kConfigFileName, true);

@@ -1,8 +1,11 @@
 #include "measure/acquisition.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "core/protocol.h"
+#include "measure/line_trouble.h"
 #include "measure/link.h"
 #include "platform/timing.h"
 #include "screen/widgets.h"
@@ -61,7 +64,14 @@ AcquisitionOutcome AbortPath(Program& p, bool curvesTouched) {
 AcquisitionOutcome TimeOutPath(Program& p, bool curvesTouched) {
   p.screen.PanelOrigin = kMessageOrigin;
   ShowMessageBox(p.screen, kTimeOutMessage, 3, 35);
+  // The message blames the batteries or the port. When the port's device is the trouble, the box
+  // under it says what to mend, and goes with the same key.
+  const std::string reason = LineTroubleText(LinkPort(p).Trouble(), LinkPortNumber(p));
+  std::optional<OverlayBox> reasonBox;
+  if (!reason.empty())
+    reasonBox.emplace(p.screen, kLineTroubleOrigin, TextBlock{kLineTroubleWidth, 2, reason});
   (void)p.host.WaitKey();
+  reasonBox.reset();
   AbortPath(p, curvesTouched);
   return AcquisitionOutcome::TimedOut;
 }

@@ -58,7 +58,9 @@ uint16_t MmHgToRawThreshold(uint16_t mmHg, uint8_t zeroOffset) {
   return static_cast<uint16_t>(mmHg * 5u / 6u + zeroOffset);
 }
 
-platform::SerialPort& LinkPort(Program& p) { return p.host.serial(p.config.serialPortHigh == 2 ? 2 : 1); }
+int LinkPortNumber(const Program& p) { return p.config.serialPortHigh == 2 ? 2 : 1; }
+
+platform::SerialPort& LinkPort(Program& p) { return p.host.serial(LinkPortNumber(p)); }
 
 void SendByte(Program& p, uint8_t byte) {
   LinkState& link = p.measure.link;

@@ -32,6 +32,7 @@ inline constexpr int16_t kColumnWidth = 30;
 enum class LinkResult : uint8_t { Ok, TimedOut, Aborted };
 
 // The port chosen in AppConfig: COM2 for port high byte 2, COM1 otherwise.
+int LinkPortNumber(const Program& p);
 platform::SerialPort& LinkPort(Program& p);
 
 // Opens the port, installs the handlers and runs the handshake (up to 16 access requests).

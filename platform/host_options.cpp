@@ -37,8 +37,10 @@ void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
   app.add_flag("--visual-bell", o.visualBell, "a beep flashes the window's border instead of sounding");
   if (withPorts) {
     app.add_option("--com1", o.com1,
-                   "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit");
-    app.add_option("--com2", o.com2, "COM2: as --com1");
+                   "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit "
+                   "(default: the one serial adapter in /dev/serial/by-id)");
+    app.add_option("--com2", o.com2,
+                   "COM2: as --com1 (default: that adapter only while --com1 is not given)");
     app.add_option("--lpt1", o.lpt1,
                    "printer: cups (the default CUPS printer; the default), cups:QUEUE, cups-raw:QUEUE "
                    "(the stream unrendered), a file (jobs appended), a device, |command, or offline");
@@ -73,8 +75,16 @@ std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const S
     parts.files->MapDrive(d[0], d.substr(2));
   }
 
-  auto openPort = [&](const std::string& where, std::unique_ptr<SerialPort>* port) {
-    if (where.empty()) return true;
+  // A port nothing names takes the one serial adapter the system lists: COM1 always, COM2 only
+  // while COM1 is unnamed too, so that on a machine with one adapter the unit answers whichever
+  // port setup chose. Beside a named COM1 the adapter is most likely that one's, or another
+  // device's, and nothing should be sent to it unasked.
+  auto openPort = [&](const std::string& where, int number, std::unique_ptr<SerialPort>* port) {
+    if (where.empty()) {
+      *port = number == 1 || o.com1.empty() ? MakeAdapterSerialPort(o.serialAdapters, number, clock)
+                                            : MakeUnnamedSerialPort(clock);
+      return true;
+    }
     if (serialFactory) {
       *port = serialFactory(where, clock, error);
       if (!*port) return false;
@@ -83,7 +93,7 @@ std::unique_ptr<Host> BuildHost(const HostOptions& o, FrontendKind kind, const S
     }
     return true;
   };
-  if (!openPort(o.com1, &parts.com1) || !openPort(o.com2, &parts.com2)) return nullptr;
+  if (!openPort(o.com1, 1, &parts.com1) || !openPort(o.com2, 2, &parts.com2)) return nullptr;
 
   parts.printer = MakePrinter(o.lpt1, error, renderer);
   if (!parts.printer) return nullptr;

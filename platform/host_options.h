@@ -13,6 +13,9 @@ class App;
 
 namespace tvx::platform {
 
+// udev's links to the serial adapters plugged in, one per adapter port, named after the device.
+inline constexpr char kSerialAdapterFolder[] = "/dev/serial/by-id";
+
 // The host options shared by measure, setup and deluser (the programs themselves take none).
 struct HostOptions {
   bool headless = false;
@@ -25,6 +28,8 @@ struct HostOptions {
   std::string clockStart;  // "YYYY-MM-DDTHH:MM" start of the virtual clock
   std::string workingFolder = ".";
   bool visualBell = false;  // a beep flashes the window (or terminal) instead of sounding
+  // Where the system lists its serial adapters, for a port nothing names (tests give their own).
+  std::string serialAdapters = kSerialAdapterFolder;
 };
 
 void AddHostOptions(CLI::App& app, HostOptions& options, bool withPorts);
@@ -44,6 +49,13 @@ std::unique_ptr<Host> BuildHost(const HostOptions& options, FrontendKind kind,
 
 // A serial device or pty through termios; a silent line when it cannot be opened.
 std::unique_ptr<SerialPort> MakeDeviceSerialPort(const std::string& path, Clock& clock);
+// The serial adapters listed in `folder`, sorted: the entries that lead to a character device.
+std::vector<std::string> ListSerialAdapters(const std::string& folder);
+// The port COM`number` when nothing names its device: at every open, the one serial adapter
+// listed in `folder`; with none or several, a silent line that says which.
+std::unique_ptr<SerialPort> MakeAdapterSerialPort(const std::string& folder, int number, Clock& clock);
+// A port nothing names that takes no adapter: a silent line that says so.
+std::unique_ptr<SerialPort> MakeUnnamedSerialPort(Clock& clock);
 // The printer named by --lpt1: "cups" (the default destination, also for an empty name),
 // "cups:QUEUE", "cups-raw[:QUEUE]" (the stream unrendered), a file (jobs appended), a device,
 // "|command", "offline".

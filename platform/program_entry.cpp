@@ -8,6 +8,44 @@
 #include "platform/version.h"
 
 namespace tvx::platform {
+namespace {
+
+// A host for the message alone: the window (or, headless, the script) and a clock; null when
+// there is nothing to show it on.
+std::unique_ptr<Host> MessageHost(const HostOptions& o) {
+  HostParts parts;
+  parts.headless = o.headless;
+  std::string ignored;  // standard error has said what went wrong already
+  if (o.headless) {
+    if (o.script.empty()) return nullptr;
+    parts.script = std::make_unique<Script>();
+    if (!parts.script->LoadFile(o.script, &ignored)) return nullptr;
+    RealClock real;
+    parts.clock = std::make_unique<VirtualClock>(real.Now());
+  } else {
+    parts.frontend = MakeSdlFrontend("Tensiovex", &ignored, o.visualBell);
+    if (!parts.frontend) return nullptr;
+    parts.clock = std::make_unique<RealClock>();
+  }
+  return std::make_unique<Host>(std::move(parts));
+}
+
+}  // namespace
+
+int EndBeforeScreen(const ProgramMain& m, const HostOptions& options, const std::string& why) {
+  constexpr int kStatus = 2;
+  std::cerr << m.name << ": " << why << std::endl;
+  if (m.frontend != FrontendKind::Window || !m.showStartupFailure) return kStatus;
+  std::unique_ptr<Host> host = MessageHost(options);
+  if (!host) return kStatus;
+  try {
+    m.showStartupFailure(*host, Utf8ToCp437Line(why));
+  } catch (const HostExit&) {
+    // A script that ran out, or a window that went: the message has been shown as far as it could.
+  }
+  host->ReportExit(kStatus);
+  return kStatus;
+}
 
 int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body) {
   CLI::App app{m.description};
@@ -19,20 +57,15 @@ int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::funct
   if (app.count("--workdir") == 0) {
     std::string error;
     const auto choice = ChooseDataFolder(HostDataFolderPlaces(), &error);
-    if (!choice) {
-      std::cerr << m.name << ": " << error << "\n";
-      return 2;
-    }
+    if (!choice) return EndBeforeScreen(m, options, error);
     options.workingFolder = choice->folder;
     if (!choice->note.empty()) std::cout << m.name << ": " << choice->note << std::endl;
   }
 
   std::string error;
   auto host = BuildHost(options, m.frontend, m.serialFactory, &error, m.renderJob);
-  if (!host) {
-    std::cerr << m.name << ": " << error << "\n";
-    return 2;
-  }
+  // A window that cannot be opened (no display) can show nothing, and the message host finds so too.
+  if (!host) return EndBeforeScreen(m, options, error);
   int status = 0;
   try {
     status = body(*host);

@@ -3,6 +3,7 @@
 // on it, and the exit status with its closing event line.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/host_options.h"
 
@@ -15,8 +16,18 @@ struct ProgramMain {
   bool withPorts = false;  // --com1, --com2, --lpt1
   SerialFactory serialFactory;
   JobRenderer renderJob;  // how the CUPS printer draws a job (measure); null: it cannot
+  // The program's own screen for why it ends before it starts (the reason in code page 437);
+  // null: standard error alone tells it.
+  std::function<void(Host&, std::string_view why)> showStartupFailure;
 };
 
 int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body);
+
+// Every error that ends the program before its screen goes here: it is said on standard error,
+// as always, and a window program shows it in its window too (through showStartupFailure, until a
+// key) when there is a display, since a program started from the desktop menu has no terminal
+// anyone reads; with --headless, only when a script drives the program. Returns the exit status,
+// 2.
+int EndBeforeScreen(const ProgramMain& m, const HostOptions& options, const std::string& why);
 
 }  // namespace tvx::platform

@@ -6,29 +6,6 @@
 #include "platform/text_screen.h"
 
 namespace tvx::platform {
-namespace {
-
-// Decodes UTF-8 into code points; a stray byte stands for itself.
-std::vector<char32_t> DecodeUtf8(const std::string& s) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-}  // namespace
-
 bool Script::Parse(const std::string& text, std::string* error) {
   std::istringstream in(text);
   std::string line;

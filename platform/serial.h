@@ -1,7 +1,26 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace tvx::platform {
+
+// Why a port on a host device is a silent line, for the user to be told: a device that is
+// fine but whose unit does not answer has no trouble of its own.
+struct LineTrouble {
+  enum class Kind : uint8_t {
+    None,
+    Missing,           // the device named is not there (unplugged, a pty that is gone)
+    PermissionDenied,  // the user may not open it; `group` is the device's group
+    Unusable,          // it is there but opens as no serial line (busy, not a terminal)
+    Lost,              // it went away while it was open
+    NoAdapter,         // nothing names the port, and the system lists no serial adapter
+    SeveralAdapters,   // nothing names the port, and the system lists more than one
+    Unnamed,           // nothing names the port, and the adapter rule is not for this one
+  };
+  Kind kind = Kind::None;
+  std::string device;  // the path, where there is one
+  std::string group;   // PermissionDenied: who may open it
+};
 
 // A serial port as the program sees the 8250 UART: line status (data ready, transmitter
 // empty), the data register both ways, and the receive interrupt enable. A port whose device is
@@ -31,6 +50,9 @@ class SerialPort {
     (void)upperMmHg;
     (void)lowerMmHg;
   }
+  // What kept the last Open from giving a line, or took it away since; None while the line is
+  // up and for ports that cannot tell (the simulated unit, a port with nothing on it).
+  virtual LineTrouble Trouble() const { return {}; }
 };
 
 // A port with nothing on it.

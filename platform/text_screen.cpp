@@ -33,6 +33,33 @@ char32_t Cp437ToUnicode(uint8_t c) {
   return kHigh[c - 0x80];
 }
 
+std::vector<char32_t> DecodeUtf8(const std::string& s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf8ToCp437Line(const std::string& s) {
+  std::string out;
+  for (const char32_t cp : DecodeUtf8(s)) {
+    const uint8_t b = cp < 0x20 || cp == 0x7F ? 0 : UnicodeToCp437(cp);
+    out += static_cast<char>(b == 0 ? '?' : b);
+  }
+  return out;
+}
+
 uint8_t UnicodeToCp437(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<uint8_t>(cp);
   for (int i = 0; i < 128; ++i) {

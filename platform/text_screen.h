@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tvx::platform {
 
@@ -49,5 +50,10 @@ char32_t Cp437ToUnicode(uint8_t c);
 void AppendUtf8(std::string& out, char32_t cp);
 // The code page 437 byte of a Unicode code point, or 0 when it has none.
 uint8_t UnicodeToCp437(char32_t cp);
+// Decodes UTF-8 into code points; a stray byte stands for itself.
+std::vector<char32_t> DecodeUtf8(const std::string& s);
+// A line of host text (UTF-8) in code page 437 for the screen: a character it has no code for,
+// and a control character, become "?".
+std::string Utf8ToCp437Line(const std::string& s);
 
 }  // namespace tvx::platform

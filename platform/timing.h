@@ -24,6 +24,9 @@ inline constexpr uint64_t kEpsonPassPause = 5 * kMillisecond;
 // counts as failed; between two status reads while busy the program sleeps a little.
 inline constexpr uint64_t kPrinterBusyLimit = 30000 * kMillisecond;
 inline constexpr uint64_t kPrinterBusyPoll = 1 * kMillisecond;
+// A print the printer did not take is told in a box that stays this long, then the screen is
+// given back as it was.
+inline constexpr uint64_t kPrintRefusedPause = 2000 * kMillisecond;
 
 // ---- The serial link and the guided acquisition ----
 // The 40 line-status reads after each access request: how long the unit has to answer. With the

@@ -3,6 +3,8 @@
 
 namespace tvx {
 
-void PrintScreen(Program& p);  // prints the whole screen with the configured driver; beeps on failure
+// Prints the whole screen with the configured driver. A job the printer did not take beeps a
+// second time and is told in a box for a moment; then the screen is as it was.
+void PrintScreen(Program& p);
 
 }  // namespace tvx

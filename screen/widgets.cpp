@@ -75,6 +75,33 @@ platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block, uint1
   return key;
 }
 
+OverlayBox::OverlayBox(Screen& s, Point origin, const TextBlock& block)
+    : s_(s),
+      origin_(origin),
+      width_(MessageBoxWidth(block.width)),
+      height_(MessageBoxHeight(block.lines)),
+      // The saved area is a pixel wider and higher than the box, in up to four planes.
+      under_(static_cast<size_t>(width_ / 8 + 2) * static_cast<size_t>(height_ + 1) * 4),
+      panelOrigin_(s.PanelOrigin),
+      colour_(s.CurrentColour),
+      writeMode_(s.WriteMode),
+      lineStyle_(s.LineStyle) {
+  s.SaveScreenArea(origin.x, origin.y, width_, height_, under_.data(), under_.size());
+  s.WriteMode = kReplace;
+  s.LineStyle = 0xFF;
+  s.PanelOrigin = origin;
+  ShowMessageBox(s, block, block.lines, block.width);
+}
+
+OverlayBox::~OverlayBox() {
+  s_.RestoreScreenArea(origin_.x, origin_.y, width_, height_, under_.data());
+  s_.PanelOrigin = panelOrigin_;
+  s_.CurrentColour = colour_;
+  s_.WriteMode = writeMode_;
+  s_.LineStyle = lineStyle_;
+  s_.Touch();
+}
+
 uint16_t DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY) {
   const uint16_t count = menu.count;
   if (count == 0) return 0;  // every menu record of the program has items

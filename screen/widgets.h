@@ -5,6 +5,7 @@
 // Texts are runs of code page 437 bytes ended by "&"; the "&" is not drawn.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "screen/screen.h"
 
@@ -52,6 +53,27 @@ platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block, uint1
 inline platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block) {
   return ShowMessage(s, origin, block, block.lines, block.width);
 }
+// A message box over whatever the screen shows, taken away again when it goes: it keeps its own
+// copy of what was under it (SaveUnderBuffer may hold the screen under a box still open) and the
+// drawing state it changes, so the screen and the drawing go on exactly as before it.
+class OverlayBox {
+ public:
+  OverlayBox(Screen& s, Point origin, const TextBlock& block);
+  ~OverlayBox();
+  OverlayBox(const OverlayBox&) = delete;
+  OverlayBox& operator=(const OverlayBox&) = delete;
+
+ private:
+  Screen& s_;
+  Point origin_;
+  int16_t width_;
+  int16_t height_;
+  std::vector<uint8_t> under_;
+  Point panelOrigin_;
+  uint8_t colour_;
+  uint8_t writeMode_;
+  uint8_t lineStyle_;
+};
 // Returns the index of the last item, which the menu loop keeps its highlight within.
 uint16_t DrawMenu(Screen& s, const MenuBar& menu, int16_t centreX, int16_t topY);
 void HighlightMenuItem(Screen& s, uint16_t item);

@@ -135,6 +135,54 @@ TEST(StartupProcess, WriteProtectedDriveWarnsThenShowsTheTitle) {
   EXPECT_EQ(PngSize(snap), std::make_pair(640, 480));
 }
 
+// An error that ends the program before its screen (here a data folder that cannot be used, and
+// a port value that names nothing the program knows) is shown on the text screen until a key, and
+// still said on standard error with status 2; without a script, headless, standard error alone.
+TEST(StartupProcess, AnErrorBeforeTheScreenIsShownUntilAKey) {
+  struct Case {
+    const char* what;
+    std::string options;  // after --headless; the run is in an empty folder
+    std::string why;
+  };
+  testing::TestFolder scratch;
+  const fs::path missing = scratch.path() / "clinic";
+  const Case cases[] = {
+      {"data folder", "", "the data folder " + missing.string() + " (from $TENSIOVEX_DATA) is not a folder"},
+      {"port", "--workdir . --com1 sim:bogus=1",
+       "sim: unknown key 'bogus' (keys: sys, dia, hr, seed, peak, rate, zero, fault)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool scripted : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (scripted ? ", scripted" : ""));
+      const fs::path run = scratch.path() / "run";
+      fs::remove_all(run);
+      fs::create_directories(run);
+      const fs::path snap = run / "failure.txt";
+      WriteFile(run / "road.txt", "snap " + snap.string() + "\nkey Enter\n");
+      const std::string command = "cd '" + run.string() + "' && TENSIOVEX_DATA='" + missing.string() + "' '" +
+                                  TVX_BUILD_DIR + "/measure' --headless " + c.options +
+                                  (scripted ? " --script road.txt" : "") + " >out 2>err </dev/null";
+      const int raw = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(raw));
+      EXPECT_EQ(WEXITSTATUS(raw), 2);
+      const std::string err = ReadFile(run / "err");
+      EXPECT_EQ(err.substr(0, err.find('\n') + 1), "measure: " + c.why + "\n");
+      if (!scripted) {
+        EXPECT_EQ(err, "measure: " + c.why + "\n");
+        EXPECT_EQ(ReadFile(run / "out"), "");
+        continue;
+      }
+      // The reason may be broken over lines, between its words.
+      std::istringstream words(ReadFile(snap));
+      std::string shown, word;
+      while (words >> word) shown += (shown.empty() ? "" : " ") + word;
+      EXPECT_EQ(shown, "Tensiovex non puo' partire: " + c.why + " Premete un tasto !");
+      EXPECT_EQ(err.find("script ended"), std::string::npos) << "the key was waited for: " << err;
+      EXPECT_NE(err.find("exit 2"), std::string::npos) << err;
+    }
+  }
+}
+
 // The decoding of the configuration bytes, in process.
 TEST(Startup, ConfigurationBytesDecode) {
   struct Case {

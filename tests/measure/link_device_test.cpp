@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include "measure/acquisition.h"
+#include "measure/link.h"
 #include "platform/host_options.h"
 #include "tests/measure/link_rig.h"
+#include "tests/measure/unit_process.h"
 
 namespace tvx {
 namespace {
 
 using testing::LinkRig;
+using testing::UnitProcess;
 
 TEST(DevicePort, RawBytesBothWaysThenSilenceWhenTheOtherEndGoes) {
   int master = -1, slave = -1;
@@ -57,6 +60,44 @@ TEST(DevicePort, MissingDeviceIsASilentLineAndTheAcquisitionTimesOut) {
   });
   EXPECT_EQ(RunAcquisition(rig.p()), AcquisitionOutcome::TimedOut);
   EXPECT_EQ(rig.keys->waits.size(), 1u);
+}
+
+// The unit's cable pulled out and put back, without restarting the program: tensiovex-unit on a
+// pty linked at the path the port names, stopped (the link goes with it) and started again (a
+// new pty behind the same path).
+TEST(DevicePort, AUnitThatWentAwayIsOpenedAgainAtTheNextStart) {
+  if (!UnitProcess::Built()) GTEST_SKIP() << "tensiovex-unit is not built";
+  testing::TestFolder scratch;
+  const std::string path = (scratch.path() / "ttyTensiovex").string();
+  LinkRig rig(std::make_unique<platform::RealClock>(),
+              [&](platform::Clock& c) { return platform::MakeDeviceSerialPort(path, c); });
+  Program& p = rig.p();
+  platform::SerialPort& port = p.host.serial(1);
+  auto handshake = [&] {
+    const LinkResult r = OpenDeviceLink(p);
+    CloseDeviceLink(p);
+    return r;
+  };
+
+  auto unit = std::make_unique<UnitProcess>(std::vector<std::string>{"--link", path});
+  ASSERT_FALSE(unit->Pty().empty()) << unit->firstLine;
+  ASSERT_EQ(handshake(), LinkResult::Ok);
+
+  // The port is still open when the unit goes: the next read finds the line gone.
+  ASSERT_EQ(unit->Stop(), 0) << unit->report;
+  for (int i = 0; i < 50 && port.Trouble().kind == platform::LineTrouble::Kind::None; ++i) {
+    port.Advance(0);
+    port.WaitReadable(1000);
+  }
+  EXPECT_EQ(port.Trouble().kind, platform::LineTrouble::Kind::Lost);
+  EXPECT_FALSE(port.Open());
+  EXPECT_EQ(port.Trouble().kind, platform::LineTrouble::Kind::Missing);
+
+  unit = std::make_unique<UnitProcess>(std::vector<std::string>{"--link", path});
+  ASSERT_FALSE(unit->Pty().empty()) << unit->firstLine;
+  EXPECT_EQ(handshake(), LinkResult::Ok) << "the same path, a new device behind it";
+  EXPECT_EQ(port.Trouble().kind, platform::LineTrouble::Kind::None);
+  EXPECT_EQ(unit->Stop(), 0) << unit->report;
 }
 
 }  // namespace

@@ -28,13 +28,16 @@ class LinkKeyboard final : public platform::Frontend {
     } else if (lastPump_ && *lastPump_ == now && keys.empty()) {
       keys.push_back(platform::Key{13, platform::scan::kEnter});
       waits.push_back(now);
+      if (shown_ != nullptr) screensAtWaits.push_back(*shown_);
     }
     lastPump_ = now;
   }
   void WaitForInput(uint64_t micros) override { clock_.Sleep(micros < 1000 ? micros : 1000); }
-  void Present(const platform::Framebuffer&, const platform::TextScreen&) override {}
+  // A blocking wait presents the screen before it asks for a key.
+  void Present(const platform::Framebuffer& fb, const platform::TextScreen&) override { shown_ = &fb; }
 
-  std::vector<uint64_t> waits;  // program times of the blocking key waits answered
+  std::vector<uint64_t> waits;                        // program times of the blocking key waits answered
+  std::vector<platform::Framebuffer> screensAtWaits;  // what each of those waits showed
 
  private:
   struct Timed {
@@ -44,6 +47,7 @@ class LinkKeyboard final : public platform::Frontend {
   platform::Clock& clock_;
   std::deque<Timed> timed_;
   std::optional<uint64_t> lastPump_;
+  const platform::Framebuffer* shown_ = nullptr;
 };
 
 // The common program rig without a script: COM1 is the given port and LinkKeyboard the keys.

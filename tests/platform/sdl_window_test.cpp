@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,15 @@ class Server {
 
   // A top-level window with this title, anywhere below the root (a window manager reparents it).
   unsigned long FindWindow(const std::string& title) { return Find(DefaultRootWindow(d_), title); }
+  // The same, once it appears within 20 s; 0 when it does not.
+  unsigned long AwaitWindow(const std::string& title) {
+    unsigned long id = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((id = FindWindow(title)) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return id;
+  }
 
  private:
   unsigned long Find(unsigned long w, const std::string& title) {
@@ -536,11 +546,7 @@ TEST(SdlWindow, MeasureEndsCleanlyWhenTheServerDestroysItsWindow) {
     const std::string err = (work.path() / "err").string();
     Child measure({Measure(), "--workdir", work.str(), "--com1", "sim"}, server.display(), err);
     ASSERT_TRUE(measure.started());
-    unsigned long id = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((id = x.FindWindow("Tensiovex")) == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const unsigned long id = x.AwaitWindow("Tensiovex");
     ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the title animation
     if (killClient) {
@@ -574,4 +580,41 @@ TEST(SdlWindow, MeasureStartsAndBeepsQuietly) {
   ASSERT_TRUE(measure.started());
   EXPECT_EQ(measure.Wait(60), 0);
   EXPECT_EQ(tvx::testing::ReadFile(err), "");
+}
+
+// A start that fails before the program's screen (here a port value the program does not know,
+// as a settings file may hold) opens the window all the same and shows why, on the text screen of
+// the start-up messages, until a key or the window's close; standard error and the status are as
+// without a window.
+TEST(SdlWindow, MeasureShowsWhyItCannotStart) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  Server x(server.display());
+  ASSERT_NE(x.display(), nullptr);
+  tvx::testing::TestFolder work;
+  tvx::testing::WriteFile(work.path() / "Measure.cfg", "411\x04");
+  const std::string err = (work.path() / "err").string();
+  Child measure({Measure(), "--workdir", work.str(), "--com1", "sim:bogus=1"}, server.display(), err);
+  ASSERT_TRUE(measure.started());
+  const unsigned long id = x.AwaitWindow("Tensiovex");
+  ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
+
+  // Light grey text (attribute 7) on black: the heading and the reason, some hundreds of pixels.
+  size_t lit = 0;
+  for (int tries = 0; tries < 100 && lit < 500; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int sw = 0;
+    int sh = 0;
+    const std::vector<uint32_t> shot = x.Screenshot(&sw, &sh);
+    lit = static_cast<size_t>(std::count(shot.begin(), shot.end(), 0xAAAAAAu));
+  }
+  EXPECT_GE(lit, 500u) << "the window shows no text";
+  EXPECT_EQ(measure.Wait(1), -1) << "the message did not wait";
+
+  XDestroyWindow(x.display(), id);
+  XSync(x.display(), False);
+  EXPECT_EQ(measure.Wait(20), 2);
+  const std::string said = tvx::testing::ReadFile(err);
+  EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+            "measure: sim: unknown key 'bogus' (keys: sys, dia, hr, seed, peak, rate, zero, fault)\n");
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "formats/print_stream.h"
 #include "print/print_screen.h"
 #include "program/handlers.h"
+#include "screen/widgets.h"
+#include "tests/golden.h"
 #include "tests/ink_rule.h"
 #include "tests/test_host.h"
 
@@ -123,6 +126,83 @@ TEST_F(PrintFixture, CtrlPOnAPrinterThatIsOffBeepsTwice) {
   t.printerPtr->offline = false;
   PrintScreen(p);
   EXPECT_EQ(t.host->beepCount(), 3u);
+}
+
+// Every picture the host presents that differs from the one before, with the program time.
+class ScreenRecorder final : public platform::Frontend {
+ public:
+  explicit ScreenRecorder(platform::Clock& clock) : clock_(clock) {}
+  void Pump(std::deque<platform::Key>&) override {}
+  void WaitForInput(uint64_t) override {}
+  void Present(const platform::Framebuffer& fb, const platform::TextScreen&) override {
+    if (!frames.empty() && testing::PictureDifference(frames.back().picture, fb).empty()) return;
+    frames.push_back({clock_.Micros(), fb});
+  }
+  struct Frame {
+    uint64_t at;
+    platform::Framebuffer picture;
+  };
+  std::vector<Frame> frames;
+
+ private:
+  platform::Clock& clock_;
+};
+
+// After the two beeps of a print the printer did not take (no paper, a job the queue refused),
+// a box says so for two seconds; then the screen, the drawing state and a box's save-under that
+// was open are exactly as before. A print that went through shows nothing.
+TEST(PrintScreen, AJobThePrinterDidNotTakeIsToldForAMomentAndTheScreenComesBack) {
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    bool offline, refused;
+    const char* golden;
+  };
+  const Case cases[] = {{"no paper", kVga, true, false, "print-refused-vga"},
+                        {"job refused", kCga, false, true, "print-refused-cga"},
+                        {"printed", kEga, false, false, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestHostOptions o;
+    o.frontend = [](platform::Clock& clock) { return std::make_unique<ScreenRecorder>(clock); };
+    testing::ProgramRig t(std::move(o), c.mode);
+    Program& p = t.p();
+    auto& recorder = *static_cast<ScreenRecorder*>(t.frontend);
+    t.printerPtr->offline = c.offline;
+    t.printerPtr->failJobs = c.refused;
+    Screen& s = p.screen;
+    DrawPanel(s, 40, 40, 560, 100);
+    DrawText(s, "Stampa della schermata&", 60, 60);
+    s.PanelOrigin = Point{12, 34};
+    s.CurrentColour = 3;
+    s.WriteMode = kXor;
+    s.SaveUnderBuffer.fill(0x5A);
+    const platform::Framebuffer before = s.framebuffer();
+    const uint64_t start = t.host->clock().Micros();
+
+    PrintScreen(p);
+
+    EXPECT_EQ(t.host->beepCount(), c.golden ? 2u : 1u);
+    EXPECT_EQ(testing::PictureDifference(s.framebuffer(), before), "");
+    EXPECT_EQ(s.PanelOrigin.x, 12);
+    EXPECT_EQ(s.PanelOrigin.y, 34);
+    EXPECT_EQ(s.CurrentColour, 3);
+    EXPECT_EQ(s.WriteMode, kXor);
+    EXPECT_TRUE(
+        std::all_of(s.SaveUnderBuffer.begin(), s.SaveUnderBuffer.end(), [](uint8_t b) { return b == 0x5A; }));
+    std::vector<const ScreenRecorder::Frame*> boxes;
+    for (const ScreenRecorder::Frame& f : recorder.frames) {
+      if (!testing::PictureDifference(f.picture, before).empty()) boxes.push_back(&f);
+    }
+    if (c.golden == nullptr) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(testing::MatchesGolden(boxes[0]->picture, "print", c.golden));
+    EXPECT_GE(t.host->clock().Micros() - boxes[0]->at, 2'000'000u) << "shown for two seconds";
+    EXPECT_LT(boxes[0]->at - start, 1'000'000u) << "shown at once after the job";
+  }
 }
 
 TEST_F(PrintFixture, APrinterBusyForeverCountsAsFailedAfterTheLimit) {
