@@ -345,11 +345,46 @@ bool FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t>
   }
   lastOpenFailure_ = OpenFailure::None;
   const auto [folder, name] = SplitPath(*path);
+  const std::optional<std::string> temp = WriteTemporary(folder, name, mode, bytes);
+  if (!temp) return false;
+  if (!AllowChange() || ::rename(temp->c_str(), path->c_str()) != 0) {
+    ::unlink(temp->c_str());
+    return false;
+  }
+  // Renamed: the new content is there; only its durability across a power cut is still open.
+  return AllowChange() && SyncFolder(folder);
+}
+
+FileSystem::CreateResult FileSystem::CreateWhole(std::string_view dosPath, std::span<const uint8_t> bytes) {
+  auto path = HostPath(dosPath);
+  if (!path || IsDirectory(dosPath)) return CreateResult::Failed;
+  if (Exists(dosPath)) return CreateResult::Exists;
+  const auto [folder, name] = SplitPath(*path);
+  const std::optional<std::string> temp = WriteTemporary(folder, name, posix::NewFileMode(), bytes);
+  if (!temp) return CreateResult::Failed;
+  CreateResult result = CreateResult::Failed;
+  if (AllowChange()) {
+    if (::link(temp->c_str(), path->c_str()) == 0) {
+      result = CreateResult::Created;
+    } else if (errno == EEXIST) {
+      result = CreateResult::Exists;
+    } else if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EXDEV) &&
+               !Exists(dosPath) && ::rename(temp->c_str(), path->c_str()) == 0) {
+      result = CreateResult::Created;
+    }
+  }
+  ::unlink(temp->c_str());  // after a link, the name stays with the new file
+  if (result != CreateResult::Created) return result;
+  return AllowChange() && SyncFolder(folder) ? CreateResult::Created : CreateResult::Failed;
+}
+
+std::optional<std::string> FileSystem::WriteTemporary(const std::string& folder, const std::string& name,
+                                                      unsigned mode, std::span<const uint8_t> bytes) {
   std::string temp = folder + "/." + name + ".XXXXXX";
-  if (!AllowChange()) return false;
+  if (!AllowChange()) return std::nullopt;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
+  if (fd < 0) return std::nullopt;
+  bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
   const Step write = NextChange();
   if (write == Step::Kill) {
     WriteAll(fd, bytes.data(), bytes.size() / 2);
@@ -358,13 +393,11 @@ bool FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t>
   ok = ok && write == Step::Go && WriteAll(fd, bytes.data(), bytes.size());
   ok = ok && AllowChange() && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && AllowChange() && ::rename(temp.c_str(), path->c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    return false;
+    return std::nullopt;
   }
-  // Renamed: the new content is there; only its durability across a power cut is still open.
-  return AllowChange() && SyncFolder(folder);
+  return temp;
 }
 
 FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {
