@@ -29,22 +29,14 @@ using nlohmann::json;
 using testing::FhirServer;
 using testing::LoopbackServer;
 using testing::Shell;
+using testing::Count;
+using testing::Node;
 using testing::ToolRun;
 
 #define REQUIRE_FHIR_PACKAGES()                                                  \
   if (auto why = testing::NodeUnavailable()) {                                   \
     GTEST_SKIP() << "FHIR implementation not available, test skipped: " << *why; \
   }
-
-ToolRun Node(const std::filesystem::path& scratch, const std::string& args) {
-  return Shell(scratch, "node '" + testing::kNodeDir + "/fhir_tool.mjs' " + args);
-}
-
-// How many resources of a type the server holds.
-int Count(const std::filesystem::path& scratch, const FhirServer& server, const std::string& type) {
-  const ToolRun r = Node(scratch, "get '" + server.base() + "/" + type + "?_count=1'");
-  return r.status == 0 ? json::parse(r.out)["total"].get<int>() : -1;
-}
 
 // The list identity of the folder's USER.NME, as the export made it.
 std::string ListId(const std::filesystem::path& folder) {
@@ -93,7 +85,7 @@ struct FhirExport : ::testing::Test {
                  "'" + testing::kExport + "' --workdir '" + (folder.empty() ? t.folder.str() : folder) + "' " + args);
   }
 
-  ToolRun Node(const std::string& args) { return tvx::Node(scratch.path(), args); }
+  ToolRun Node(const std::string& args) { return testing::Node(scratch.path(), args); }
 
   // The resources of a bundle of one type.
   static std::vector<json> OfType(const json& bundle, const std::string& type) {

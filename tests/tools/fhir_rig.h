@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,10 @@ inline std::optional<std::string> NodeUnavailable() {
   const std::string why = Slurp(kNodeDir + "/unavailable");
   return why.empty() ? "the FHIR test packages were not installed (build the target fhir_test_packages)"
                      : why;
+}
+
+inline ToolRun Node(const std::filesystem::path& scratch, const std::string& args) {
+  return Shell(scratch, "node '" + kNodeDir + "/fhir_tool.mjs' " + args);
 }
 
 // The in-memory FHIR server on a free loopback port, stopped with its owner.
@@ -118,6 +123,14 @@ class FhirServer {
   pid_t pid_ = -1;
   int port_ = 0;
 };
+
+// How many resources of a type the server holds, or -1 when it cannot say.
+inline int Count(const std::filesystem::path& scratch, const FhirServer& server, const std::string& type) {
+  const ToolRun r = Node(scratch, "get '" + server.base() + "/" + type + "?_count=1'");
+  if (r.status != 0) return -1;
+  const auto answer = nlohmann::json::parse(r.out, nullptr, false);
+  return answer.is_object() && answer.contains("total") ? answer["total"].get<int>() : -1;
+}
 
 // A loopback HTTP server of the test's own, one connection at a time. `answer` is given the
 // request (headers and body) and returns the whole response; a response of nothing means the
