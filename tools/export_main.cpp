@@ -394,7 +394,8 @@ tvx::fhir::Patient FhirPatient(const User& u, const FhirRun& run) {
 }
 
 // One patient's bundle from the trend index; warnings go to standard error, after `who`.
-nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun& run, const std::string& who) {
+nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun& run,
+                                     const std::string& who) {
   const auto trend = store.Trend(u);
   std::vector<tvx::fhir::Measurement> measurements;
   for (const tvx::TrendEntry& e : trend ? *trend : std::vector<tvx::TrendEntry>{}) {
@@ -415,8 +416,8 @@ nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun&
     const auto first = std::find_if(all.begin(), all.end(), [&](const tvx::fhir::Measurement& m) {
       return m.number == r.number && IsoTime(m.measuredAt) == IsoTime(r.measuredAt);
     });
-    const bool same = first->systolic == r.systolic && first->diastolic == r.diastolic && first->mean == r.mean &&
-                      first->pulseRate == r.pulseRate;
+    const bool same = first->systolic == r.systolic && first->diastolic == r.diastolic &&
+                      first->mean == r.mean && first->pulseRate == r.pulseRate;
     std::cerr << "tensiovex-export: " << who << "warning: the trend index holds measurement " << r.number
               << " of " << IsoTime(r.measuredAt) << " more than once"
               << (same ? "" : ", with other values the second time") << "; the first is taken, once\n";
@@ -427,7 +428,8 @@ nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun&
     missing += m.fileMissing ? 1 : 0;
   }
   if (missing > 0) {
-    std::cerr << "tensiovex-export: " << who << missing << " measurement file" << (missing == 1 ? " is" : "s are")
+    std::cerr << "tensiovex-export: " << who << missing << " measurement file"
+              << (missing == 1 ? " is" : "s are")
               << " missing; the results come from the trend index, with a note\n";
   }
   return tvx::fhir::BuildBundle(FhirPatient(u, run), measurements, run.type);
@@ -550,7 +552,8 @@ int ExportFhir(Store& store, const std::string& code, const FhirOptions& o) {
   if (!o.since.empty()) run.since = Day(o.since, "--since");
   if (!o.until.empty()) run.until = Day(o.until, "--until");
   if (!o.post.empty() && o.bundle != "transaction") throw Failure{"--post sends a transaction bundle only"};
-  run.type = o.bundle == "collection" ? tvx::fhir::BundleType::Collection : tvx::fhir::BundleType::Transaction;
+  run.type =
+      o.bundle == "collection" ? tvx::fhir::BundleType::Collection : tvx::fhir::BundleType::Transaction;
   std::unique_ptr<tvx::fhir::Uploader> uploader;
   try {
     std::optional<std::string> token;
@@ -630,8 +633,9 @@ int main(int argc, char** argv) try {
   fhirCommand->add_option("--bundle", fhir.bundle, "transaction (the default) or collection")
       ->check(CLI::IsMember({"transaction", "collection"}));
   fhirCommand
-      ->add_option("--out", fhir.out,
-                   "write the bundle to FILE instead of standard output (with --all: a folder, CODE.json each)")
+      ->add_option(
+          "--out", fhir.out,
+          "write the bundle to FILE instead of standard output (with --all: a folder, CODE.json each)")
       ->type_name("FILE");
   CLI::Option* post =
       fhirCommand->add_option("--post", fhir.post, "send the transaction to the FHIR server at BASE_URL")
@@ -640,7 +644,8 @@ int main(int argc, char** argv) try {
       ->add_option("--token-file", fhir.tokenFile, "a file whose first line is the server's bearer token")
       ->type_name("FILE")
       ->needs(post);
-  fhirCommand->add_option("--timeout", fhir.timeout, "seconds the upload of one patient may take (default 60)")
+  fhirCommand
+      ->add_option("--timeout", fhir.timeout, "seconds the upload of one patient may take (default 60)")
       ->type_name("S")
       ->check(CLI::Range(1, 86400))
       ->needs(post);

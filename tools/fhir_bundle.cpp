@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
-#include <stdexcept>
 
 namespace tvx::fhir {
 
@@ -256,7 +256,8 @@ ordered_json BuildBundle(const Patient& patient, const std::vector<Measurement>&
 
   auto observation = [&](const char* profile, const char* loinc, const char* display, const Measurement& m) {
     const std::string key = ObservationKey(patient, m, loinc);
-    return std::pair{key, Observation(profile, observationSystem, key, loinc, display, patientUrl, deviceUrl, m)};
+    return std::pair{key,
+                     Observation(profile, observationSystem, key, loinc, display, patientUrl, deviceUrl, m)};
   };
   for (const Measurement& m : measurements) {
     auto [panelKey, panel] =

@@ -142,7 +142,9 @@ std::string Redactor::operator()(std::string_view text) const {
   bool cut = text.size() > kMaxLooked;
   text = text.substr(0, kMaxLooked);
   std::vector<bool> hidden(text.size(), false);
-  auto hide = [&](size_t from, size_t count) { std::fill_n(hidden.begin() + static_cast<long>(from), count, true); };
+  auto hide = [&](size_t from, size_t count) {
+    std::fill_n(hidden.begin() + static_cast<long>(from), count, true);
+  };
   if (token_ && !token_->empty()) {
     const std::string_view token = *token_;
     if (token.size() < kTokenPiece) {
@@ -210,7 +212,8 @@ struct Uploader::Transfer {
     if (now - t->start < kFirstProgress || (t->said && now - t->lastProgress < kProgressEvery)) return 0;
     t->said = true;
     t->lastProgress = now;
-    const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - t->start).count());
+    const long took =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - t->start).count());
     *t->progress << "tensiovex-export: " << t->label << ": ";
     if (upTotal > 0 && upNow < upTotal) {
       *t->progress << upNow / 1024 << " of " << upTotal / 1024 << " KiB sent";
@@ -234,7 +237,8 @@ Uploader::Uploader(ServerOptions server, std::ostream& progress)
 
 Uploader::~Uploader() = default;
 
-Uploader::Answer Uploader::Request(const std::string& url, const std::string* body, const std::string& label) {
+Uploader::Answer Uploader::Request(const std::string& url, const std::string* body,
+                                   const std::string& label) {
   Transfer& t = *transfer_;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - Clock::now());
   const std::string limit = std::to_string(server_.timeout.count()) + " s (--timeout)";
@@ -242,7 +246,8 @@ Uploader::Answer Uploader::Request(const std::string& url, const std::string* bo
   CURL* c = t.curl.get();
   curl_easy_reset(c);  // the connection stays open for the next request
   std::string answer;
-  std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Accept: application/fhir+json"));
+  std::unique_ptr<curl_slist, ListDeleter> headers(
+      curl_slist_append(nullptr, "Accept: application/fhir+json"));
   if (body != nullptr) {
     headers.reset(curl_slist_append(headers.release(), "Content-Type: application/fhir+json; charset=utf-8"));
     headers.reset(curl_slist_append(headers.release(), "Prefer: return=minimal"));
@@ -282,8 +287,9 @@ Uploader::Answer Uploader::Request(const std::string& url, const std::string* bo
                       true};
   }
   if (result != CURLE_OK) {
-    throw PostFailure{"cannot send to " + redact_(base_) + ": " + redact_(*error ? error : curl_easy_strerror(result)),
-                      true};
+    throw PostFailure{
+        "cannot send to " + redact_(base_) + ": " + redact_(*error ? error : curl_easy_strerror(result)),
+        true};
   }
   Answer a;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
@@ -307,7 +313,8 @@ std::vector<std::string> NamesOf(const ordered_json& patient) {
         if (g.is_string()) given += (given.empty() ? "" : " ") + g.get<std::string>();
       }
     }
-    const std::string family = n.contains("family") && n["family"].is_string() ? n["family"].get<std::string>() : "";
+    const std::string family =
+        n.contains("family") && n["family"].is_string() ? n["family"].get<std::string>() : "";
     if (!given.empty() || !family.empty()) {
       names.push_back(given + " " + family);
       names.push_back(family + " " + given);
@@ -320,13 +327,13 @@ std::vector<std::string> NamesOf(const ordered_json& patient) {
 
 bool Uploader::SamePatient(const PatientMatch& patient, std::ostream& errors) {
   const std::string who = "tensiovex-export: " + patient.label + ": ";
-  const Answer a = Request(base_ + "/Patient?identifier=" + UrlEncode(patient.system) + "|" +
-                               UrlEncode(patient.value),
-                           nullptr, patient.label);
+  const Answer a =
+      Request(base_ + "/Patient?identifier=" + UrlEncode(patient.system) + "|" + UrlEncode(patient.value),
+              nullptr, patient.label);
   if (a.status < 200 || a.status > 299) {
     const std::string why = redact_(OutcomeText(a.body));
-    errors << who << "the server refused to look the patient up: HTTP " << a.status << (why.empty() ? "" : ": " + why)
-           << "\n";
+    errors << who << "the server refused to look the patient up: HTTP " << a.status
+           << (why.empty() ? "" : ": " + why) << "\n";
     return false;
   }
   if (!a.body.is_object() || a.body.value("resourceType", std::string()) != "Bundle") {
@@ -381,12 +388,12 @@ bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, s
   const ordered_json& reply = a.body;
   if (a.status < 200 || a.status > 299) {
     const std::string why = redact_(OutcomeText(reply));
-    errors << who << "the server refused the transaction: HTTP " << a.status << (why.empty() ? "" : ": " + why)
-           << "\n";
+    errors << who << "the server refused the transaction: HTTP " << a.status
+           << (why.empty() ? "" : ": " + why) << "\n";
     return false;
   }
-  if (!reply.is_object() || reply.value("resourceType", std::string()) != "Bundle" || !reply.contains("entry") ||
-      !reply["entry"].is_array()) {
+  if (!reply.is_object() || reply.value("resourceType", std::string()) != "Bundle" ||
+      !reply.contains("entry") || !reply["entry"].is_array()) {
     errors << who << "the server answered HTTP " << a.status << " without a transaction-response Bundle\n";
     return false;
   }
@@ -397,7 +404,8 @@ bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, s
     return false;
   }
   for (size_t i = 0; i < sent.size(); ++i) {
-    const ordered_json& r = got[i].is_object() && got[i].contains("response") ? got[i]["response"] : ordered_json::object();
+    const ordered_json& r =
+        got[i].is_object() && got[i].contains("response") ? got[i]["response"] : ordered_json::object();
     const std::string line = r.is_object() ? r.value("status", std::string()) : std::string();
     const int code = std::atoi(line.c_str());
     const std::string location = r.is_object() ? redact_(r.value("location", std::string())) : "";
@@ -409,14 +417,15 @@ bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, s
       if (entryLines) report << EntryLabel(sent[i]) << ": already on the server " << location << "\n";
     } else {
       ++counts.refused;
-      const std::string why = r.is_object() && r.contains("outcome") ? redact_(OutcomeText(r["outcome"])) : "";
-      errors << who << EntryLabel(sent[i]) << ": refused (" << (line.empty() ? "no status" : redact_(line)) << ")"
-             << (why.empty() ? "" : ": " + why) << "\n";
+      const std::string why =
+          r.is_object() && r.contains("outcome") ? redact_(OutcomeText(r["outcome"])) : "";
+      errors << who << EntryLabel(sent[i]) << ": refused (" << (line.empty() ? "no status" : redact_(line))
+             << ")" << (why.empty() ? "" : ": " + why) << "\n";
     }
   }
   if (entryLines) {
-    report << counts.created << " created, " << counts.existing << " already on the server, " << counts.refused
-           << " refused\n";
+    report << counts.created << " created, " << counts.existing << " already on the server, "
+           << counts.refused << " refused\n";
   }
   return counts.refused == 0;
 }

@@ -26,11 +26,11 @@ namespace tvx {
 namespace {
 
 using nlohmann::json;
+using testing::Count;
 using testing::FhirServer;
 using testing::LoopbackServer;
-using testing::Shell;
-using testing::Count;
 using testing::Node;
+using testing::Shell;
 using testing::ToolRun;
 
 #define REQUIRE_FHIR_PACKAGES()                                                  \
@@ -81,8 +81,8 @@ struct FhirExport : ::testing::Test {
   }
 
   ToolRun Export(const std::string& args, const std::string& folder = "") {
-    return Shell(scratch.path(),
-                 "'" + testing::kExport + "' --workdir '" + (folder.empty() ? t.folder.str() : folder) + "' " + args);
+    return Shell(scratch.path(), "'" + testing::kExport + "' --workdir '" +
+                                     (folder.empty() ? t.folder.str() : folder) + "' " + args);
   }
 
   ToolRun Node(const std::string& args) { return testing::Node(scratch.path(), args); }
@@ -227,7 +227,7 @@ TEST_F(FhirExport, ATransactionSentTwiceCreatesEverythingOnceAndTheServerGivesBa
   ASSERT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_NE(first.out.find("11 created, 0 already on the server, 0 refused"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("Observation NICO7/" + fhir::NameKey("Niccol\u00f2 C\u00e0rdenas") +
-                            "/3/2001-07-01T18:05/8867-4: created Observation/"),
+                           "/3/2001-07-01T18:05/8867-4: created Observation/"),
             std::string::npos)
       << first.out;
   const ToolRun second = Export("fhir nico7 --post " + server.base() + "/");
@@ -236,7 +236,8 @@ TEST_F(FhirExport, ATransactionSentTwiceCreatesEverythingOnceAndTheServerGivesBa
       << second.out;
 
   const ToolRun patients =
-      Node("get '" + server.base() + "/Patient?identifier=urn:tensiovex:list:" + ListId(t.folder.path()) + "|NICO7'");
+      Node("get '" + server.base() + "/Patient?identifier=urn:tensiovex:list:" + ListId(t.folder.path()) +
+           "|NICO7'");
   ASSERT_EQ(patients.status, 0) << patients.out << patients.err;
   const json found = json::parse(patients.out);
   ASSERT_EQ(found["entry"].size(), 1u) << patients.out;
@@ -328,12 +329,13 @@ TEST_F(FhirExport, ATokenTheServerRepeatsIsNeverShown) {
       {"a 401 that repeats the header",
        [](const std::string& request) {
          const std::string auth = LoopbackServer::Header(request, "Authorization");
-         const json outcome = {{"resourceType", "OperationOutcome"},
-                               {"issue",
-                                {{{"severity", "error"}, {"code", "login"}, {"diagnostics", "token rejected: " + auth}},
-                                 {{"severity", "error"},
-                                  {"code", "login"},
-                                  {"details", {{"text", "expired: " + auth.substr(7, 20) + "..."}}}}}}};
+         const json outcome = {
+             {"resourceType", "OperationOutcome"},
+             {"issue",
+              {{{"severity", "error"}, {"code", "login"}, {"diagnostics", "token rejected: " + auth}},
+               {{"severity", "error"},
+                {"code", "login"},
+                {"details", {{"text", "expired: " + auth.substr(7, 20) + "..."}}}}}}};
          return LoopbackServer::Response(401, outcome.dump());
        },
        "HTTP 401: token rejected: Bearer [hidden]; expired: [hidden]"},
@@ -356,8 +358,8 @@ TEST_F(FhirExport, ATokenTheServerRepeatsIsNeverShown) {
     LoopbackServer echo(server.answer);
     const std::string out = scratch.str() + "/sent.json";
     for (const char* all : {"NICO7", "--all"}) {
-      const ToolRun r =
-          Export(std::string("fhir ") + all + " --post " + echo.base() + " --token-file '" + tokenFile + "' --out '" + out + "'");
+      const ToolRun r = Export(std::string("fhir ") + all + " --post " + echo.base() + " --token-file '" +
+                               tokenFile + "' --out '" + out + "'");
       EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_NE(r.err.find(server.says), std::string::npos) << r.err;
       std::string written = testing::ReadFile(out);
@@ -391,7 +393,8 @@ TEST_F(FhirExport, AStalledServerIsLeftAtTheTimeLimit) {
   EXPECT_EQ(all.status, 1);
   EXPECT_EQ(all.out, "ROSSI1: not sent\nBIANCHI: not sent\n2 patients: 0 sent, 2 not (ROSSI1, BIANCHI)\n");
   size_t said = 0;
-  for (size_t at = all.err.find("no answer"); at != std::string::npos; at = all.err.find("no answer", at + 1)) ++said;
+  for (size_t at = all.err.find("no answer"); at != std::string::npos; at = all.err.find("no answer", at + 1))
+    ++said;
   EXPECT_EQ(said, 1u) << all.err;
 }
 
@@ -429,8 +432,9 @@ TEST_F(FhirExport, ACodeGivenAgainToAnotherPersonNeverReachesTheFirstOnesRecord)
 
   const ToolRun again = Export("fhir NICO7 --post " + server.base());
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find("is \"Niccol\u00f2 C\u00e0rdenas\", but the list's user NICO7 is \"Anna Bianchi\""),
-            std::string::npos)
+  EXPECT_NE(
+      again.err.find("is \"Niccol\u00f2 C\u00e0rdenas\", but the list's user NICO7 is \"Anna Bianchi\""),
+      std::string::npos)
       << again.err;
   EXPECT_EQ(again.out.find("created"), std::string::npos) << again.out;
   EXPECT_EQ(Count(scratch.path(), server, "Patient"), 1);
@@ -481,8 +485,7 @@ TEST_F(FhirExport, AServerWhoseCertificateCannotBeVerifiedIsRefused) {
 // Every usage error is status 1 and one line; the common options may follow the subcommand.
 TEST_F(FhirExport, UsageErrorsEndWithStatusOneAndOneLine) {
   const ToolRun listed =
-      Shell(scratch.path(), "'" + testing::kExport + "' users --workdir '" +
-                                t.folder.str() + "' --json");
+      Shell(scratch.path(), "'" + testing::kExport + "' users --workdir '" + t.folder.str() + "' --json");
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("NICO7"), std::string::npos) << listed.out;
   const struct {
@@ -518,7 +521,6 @@ TEST_F(FhirExport, UsageErrorsEndWithStatusOneAndOneLine) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
 }
-
 
 // A clinic's list: patients with results, one whose index repeats an entry, one without results,
 // one with an accented name, and one whose drive is not mapped.
@@ -576,7 +578,8 @@ TEST_F(FhirClinic, AllWritesAFileOrALinePerPatient) {
   const std::string out = scratch.str() + "/bundles";
   const ToolRun files = Export("fhir --all --out '" + out + "'");
   EXPECT_EQ(files.status, 1);
-  EXPECT_NE(files.out.find("BIANCHI: 2 results in " + out + "/BIANCHI.json\n"), std::string::npos) << files.out;
+  EXPECT_NE(files.out.find("BIANCHI: 2 results in " + out + "/BIANCHI.json\n"), std::string::npos)
+      << files.out;
   EXPECT_NE(files.out.find("5 patients: 4 exported, 1 not (NERI)\n"), std::string::npos) << files.out;
   std::set<std::string> written;
   for (const auto& e : std::filesystem::directory_iterator(out)) written.insert(e.path().filename().string());

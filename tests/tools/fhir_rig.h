@@ -32,6 +32,7 @@
 #include "formats/measurement_file.h"
 #include "formats/trend_index.h"
 #include "formats/user_list.h"
+#include "tests/test_user.h"
 
 namespace tvx::testing {
 
@@ -163,8 +164,9 @@ class LoopbackServer {
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/fhir"; }
 
   static std::string Response(int status, const std::string& body) {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/fhir+json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) +
+           " X\r\nContent-Type: application/fhir+json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
   }
   // The value of a request's header, or nothing.
   static std::string Header(const std::string& request, const std::string& name) {
@@ -172,8 +174,8 @@ class LoopbackServer {
     size_t at = 0;
     while ((at = head.find("\r\n", at)) != std::string::npos) {
       at += 2;
-      if (head.size() >= at + name.size() + 1 && ::strncasecmp(head.c_str() + at, name.c_str(), name.size()) == 0 &&
-          head[at + name.size()] == ':') {
+      if (head.size() >= at + name.size() + 1 &&
+          ::strncasecmp(head.c_str() + at, name.c_str(), name.size()) == 0 && head[at + name.size()] == ':') {
         const size_t from = head.find_first_not_of(' ', at + name.size() + 1);
         return head.substr(from, head.find("\r\n", from) - from);
       }
@@ -238,34 +240,12 @@ struct ClinicPatient {
 // USER.NME in `folder` with these users, added in this order with their chains as measure makes
 // them, and for each user in A:\ its trend index and measurement files.
 inline void WriteClinic(const std::filesystem::path& folder, const std::vector<ClinicPatient>& patients) {
-  std::vector<uint8_t> list((patients.size() + 1) * kUserRecordSize, 0);
-  UserListHeader header;
-  std::vector<UserEntry> entries;
-  for (size_t i = 0; i < patients.size(); ++i) {
-    const auto n = static_cast<uint16_t>(i + 1);
-    UserEntry e = MakeNewUserEntry(patients[i].name, patients[i].code);
-    e.SetDirectoryText(patients[i].directory);
-    const uint8_t b = CodeBucket(patients[i].code);
-    if (header.Head(b) == 0) {
-      header.SetHead(b, n);
-    } else {
-      uint16_t last = header.Head(b);
-      while (entries[last - 1].Link() != 0) last = entries[last - 1].Link();
-      entries[last - 1].SetLink(n);
-    }
-    entries.push_back(e);
-  }
-  header.SetCount(static_cast<uint16_t>(patients.size()));
-  header.SetLastSelected(patients.empty() ? 0 : 1);
-  header.SetRange(160, 50);
-  std::copy(header.bytes.begin(), header.bytes.end(), list.begin());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    std::copy(entries[i].bytes.begin(), entries[i].bytes.end(),
-              list.begin() + static_cast<std::ptrdiff_t>((i + 1) * kUserRecordSize));
-  }
+  std::vector<ListedUser> users;
+  for (const ClinicPatient& p : patients) users.push_back({p.name, p.code, p.directory});
+  const std::vector<uint8_t> list = UserListBytes(users, patients.empty() ? 0 : 1);
   auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
   write("USER.NME", list);
 
@@ -298,7 +278,8 @@ inline void WriteClinic(const std::filesystem::path& folder, const std::vector<C
     h.count = static_cast<uint16_t>(trend.size());
     h.Encode(std::span<uint8_t, kTrendRecordSize>(index.data(), kTrendRecordSize));
     for (size_t k = 0; k < trend.size(); ++k) {
-      trend[k].Encode(std::span<uint8_t, kTrendRecordSize>(index.data() + (k + 1) * kTrendRecordSize, kTrendRecordSize));
+      trend[k].Encode(
+          std::span<uint8_t, kTrendRecordSize>(index.data() + (k + 1) * kTrendRecordSize, kTrendRecordSize));
     }
     write(file("&D"), index);
   }

@@ -31,8 +31,8 @@ void Upload(benchmark::State& state, bool again) {
   }
   WriteClinic(folder.path(), clinic);
   auto upload = [&](const FhirServer& server) {
-    return Shell(scratch.path(), "'" + kExport + "' --workdir '" + folder.str() + "' fhir --all --post " +
-                                     server.base());
+    return Shell(scratch.path(),
+                 "'" + kExport + "' --workdir '" + folder.str() + "' fhir --all --post " + server.base());
   };
   for (auto _ : state) {
     state.PauseTiming();
