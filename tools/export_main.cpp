@@ -533,6 +533,8 @@ int ExportAllFhir(Store& store, const std::vector<User>& users, const FhirRun& r
     } catch (const tvx::fhir::PostFailure& f) {
       fail(f.message);
       stopped = f.noAnswer;
+    } catch (const std::exception& e) {
+      fail(e.what());
     }
   }
   summary << users.size() << " patient" << (users.size() == 1 ? "" : "s") << ": "
