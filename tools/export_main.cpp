@@ -411,15 +411,11 @@ nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun&
     measurements.push_back(
         {e.MeasurementNumber, e.MeasuredAt, e.Systolic, e.Diastolic, e.MeanPressure, e.PulseRate, false});
   }
-  const std::vector<tvx::fhir::Measurement> all = measurements;
-  for (const tvx::fhir::Measurement& r : tvx::fhir::TakeOutRepeats(measurements)) {
-    const auto first = std::find_if(all.begin(), all.end(), [&](const tvx::fhir::Measurement& m) {
-      return m.number == r.number && IsoTime(m.measuredAt) == IsoTime(r.measuredAt);
-    });
-    const bool same = first->systolic == r.systolic && first->diastolic == r.diastolic &&
-                      first->mean == r.mean && first->pulseRate == r.pulseRate;
-    std::cerr << "tensiovex-export: " << who << "warning: the trend index holds measurement " << r.number
-              << " of " << IsoTime(r.measuredAt) << " more than once"
+  for (const auto& [first, again] : tvx::fhir::TakeOutRepeats(measurements)) {
+    const bool same = first.systolic == again.systolic && first.diastolic == again.diastolic &&
+                      first.mean == again.mean && first.pulseRate == again.pulseRate;
+    std::cerr << "tensiovex-export: " << who << "warning: the trend index holds measurement " << again.number
+              << " of " << IsoTime(again.measuredAt) << " more than once"
               << (same ? "" : ", with other values the second time") << "; the first is taken, once\n";
   }
   int missing = 0;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <set>
+#include <map>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -193,20 +193,21 @@ std::string ObservationKey(const Patient& patient, const Measurement& m, std::st
          at + "/" + std::string(loinc);
 }
 
-std::vector<Measurement> TakeOutRepeats(std::vector<Measurement>& measurements) {
-  std::set<std::tuple<uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>> seen;
-  std::vector<Measurement> repeats;
-  std::vector<Measurement> kept;
-  kept.reserve(measurements.size());
+std::vector<Repeat> TakeOutRepeats(std::vector<Measurement>& measurements) {
+  // Where each number and time stamp was first met, among the measurements kept.
+  std::map<std::tuple<uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, size_t> seen;
+  std::vector<Repeat> repeats;
+  size_t kept = 0;
   for (Measurement& m : measurements) {
     const TimeStamp& t = m.measuredAt;
-    if (seen.insert({m.number, t.year, t.month, t.day, t.hour, t.minute}).second) {
-      kept.push_back(m);
+    const auto [at, first] = seen.try_emplace({m.number, t.year, t.month, t.day, t.hour, t.minute}, kept);
+    if (first) {
+      measurements[kept++] = m;
     } else {
-      repeats.push_back(m);
+      repeats.push_back({measurements[at->second], m});
     }
   }
-  measurements = std::move(kept);
+  measurements.resize(kept);
   return repeats;
 }
 

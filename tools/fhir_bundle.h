@@ -75,8 +75,12 @@ std::string NameKey(std::string_view name);
 std::string ObservationKey(const Patient& patient, const Measurement& m, std::string_view loinc);
 
 // A damaged trend index can repeat an entry, and a bundle may hold a resource only once: every
-// measurement with the number and the time stamp of an earlier one is taken out, and returned.
-std::vector<Measurement> TakeOutRepeats(std::vector<Measurement>& measurements);
+// measurement with the number and the time stamp of an earlier one is taken out, and returned
+// with the one it repeats.
+struct Repeat {
+  Measurement first, again;
+};
+std::vector<Repeat> TakeOutRepeats(std::vector<Measurement>& measurements);
 
 // `measurements` must hold no repeats (TakeOutRepeats).
 nlohmann::ordered_json BuildBundle(const Patient& patient, const std::vector<Measurement>& measurements,
