@@ -199,6 +199,9 @@ std::string Redactor::operator()(std::string_view text) const {
 // One connection to the server, kept between requests, and the time limit of the upload under
 // way.
 struct Uploader::Transfer {
+  // What the handle points to outlives it (members end in the reverse order).
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  char error[CURL_ERROR_SIZE] = "";
   std::unique_ptr<CURL, CurlDeleter> curl{curl_easy_init()};
   Clock::time_point start, deadline, lastProgress;
   std::string label;
@@ -246,13 +249,14 @@ Uploader::Answer Uploader::Request(const std::string& url, const std::string* bo
   CURL* c = t.curl.get();
   curl_easy_reset(c);  // the connection stays open for the next request
   std::string answer;
-  std::unique_ptr<curl_slist, ListDeleter> headers(
-      curl_slist_append(nullptr, "Accept: application/fhir+json"));
+  auto& headers = t.headers;
+  headers.reset(curl_slist_append(nullptr, "Accept: application/fhir+json"));
   if (body != nullptr) {
     headers.reset(curl_slist_append(headers.release(), "Content-Type: application/fhir+json; charset=utf-8"));
     headers.reset(curl_slist_append(headers.release(), "Prefer: return=minimal"));
   }
-  char error[CURL_ERROR_SIZE] = "";
+  char* error = t.error;
+  error[0] = '\0';
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
