@@ -20,8 +20,9 @@ struct IdentityFailure {
 std::string ListIdentityFileName(std::string_view listName);
 
 // The identity of the list `listName` in `listFolder` (drive A: of it), as 36 lower-case
-// characters. The first call makes it, under the list's own lock and in one crash-safe step (a
-// temporary file flushed and renamed), and no later call ever writes it again. A file that holds
+// characters. The first call makes it, under the list's own lock and in one crash-safe step
+// that never takes the place of a file already there (FileSystem::CreateWhole), and no later
+// call ever writes it again. A file that holds
 // anything but an identity is damaged: that is an error, never a reason to make a new one, since
 // a new identity would make every patient of the list a stranger to the servers. `shown` names
 // the list in messages. Throws IdentityFailure.
