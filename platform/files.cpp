@@ -419,11 +419,54 @@ FileSystem::Replaced FileSystem::ReplaceWhole(std::string_view dosPath, std::spa
   }
   lastOpenFailure_ = OpenFailure::None;
   RemoveTemporaries(folder, name);
+  const std::optional<std::string> temp = WriteTemporary(folder, name, mode, bytes);
+  if (!temp) return Replaced::NotWritten;
+  if (!AllowChange() || ::rename(temp->c_str(), path->c_str()) != 0) {
+    ::unlink(temp->c_str());
+    return Replaced::NotWritten;
+  }
+  // Renamed: the new content is there; only its durability across a power cut is still open.
+  const bool flushed = AllowChange() && !failFolderFlush_ && SyncFolder(folder);
+  return flushed ? Replaced::Flushed : Replaced::NotFlushed;
+}
+
+FileSystem::CreateResult FileSystem::CreateWhole(std::string_view dosPath, std::span<const uint8_t> bytes) {
+  auto path = HostPath(dosPath);
+  if (!path || IsDirectory(dosPath)) return CreateResult::Failed;
+  if (Exists(dosPath)) return CreateResult::Exists;
+  const auto [folder, name] = SplitPath(*path);
+  if (ReadOnlyByMode(folder)) {
+    lastOpenFailure_ = OpenFailure::ReadOnly;
+    return CreateResult::Failed;
+  }
+  const std::optional<std::string> temp = WriteTemporary(folder, name, posix::NewFileMode(), bytes);
+  if (!temp) return CreateResult::Failed;
+  CreateResult result = CreateResult::Failed;
+  if (AllowChange()) {
+    if (::link(temp->c_str(), path->c_str()) == 0) {
+      result = CreateResult::Created;
+    } else if (errno == EEXIST) {
+      result = CreateResult::Exists;
+    } else if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EXDEV) &&
+               !Exists(dosPath) && ::rename(temp->c_str(), path->c_str()) == 0) {
+      result = CreateResult::Created;
+    }
+  }
+  ::unlink(temp->c_str());  // after a link, the name stays with the new file
+  if (result != CreateResult::Created) return result;
+  // Linked: the file is there for every later reader, so it counts as made even when the folder's
+  // flush fails (a power cut may still take it away; it is then made anew).
+  if (AllowChange() && !failFolderFlush_) (void)SyncFolder(folder);
+  return CreateResult::Created;
+}
+
+std::optional<std::string> FileSystem::WriteTemporary(const std::string& folder, const std::string& name,
+                                                      unsigned mode, std::span<const uint8_t> bytes) {
   std::string temp = folder + "/." + name + ".XXXXXX";
-  if (!AllowChange()) return Replaced::NotWritten;
+  if (!AllowChange()) return std::nullopt;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Replaced::NotWritten;
-  bool ok = ::fchmod(fd, mode) == 0;
+  if (fd < 0) return std::nullopt;
+  bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
   const Step write = NextChange();
   if (write == Step::Kill) {
     WriteAll(fd, bytes.data(), bytes.size() / 2);
@@ -432,14 +475,11 @@ FileSystem::Replaced FileSystem::ReplaceWhole(std::string_view dosPath, std::spa
   ok = ok && write == Step::Go && WriteAll(fd, bytes.data(), bytes.size());
   ok = ok && AllowChange() && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && AllowChange() && ::rename(temp.c_str(), path->c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    return Replaced::NotWritten;
+    return std::nullopt;
   }
-  // Renamed: the new content is there; only its durability across a power cut is still open.
-  const bool flushed = AllowChange() && !failFolderFlush_ && SyncFolder(folder);
-  return flushed ? Replaced::Flushed : Replaced::NotFlushed;
+  return temp;
 }
 
 FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {

@@ -115,6 +115,12 @@ class FileSystem {
   // folder (".NAME.XXXXXX") belong to no writer still at work: they were left by writers stopped
   // in the middle, and are taken away first.
   [[nodiscard]] Replaced ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
+  // Makes a new file whose whole content is `bytes`, in the same crash-safe step, but never over
+  // an existing file, even one that another workstation makes at the same moment: the flushed
+  // temporary is linked to the name, which fails when the name is taken. (Where the file system
+  // has no hard links, the temporary is renamed to the name unless it exists.)
+  enum class CreateResult : uint8_t { Created, Exists, Failed };
+  [[nodiscard]] CreateResult CreateWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
 
   enum class LockMode : uint8_t { Shared, Exclusive };
   // Takes the lock of a data file, waiting up to the lock wait for another process to let go
@@ -171,6 +177,10 @@ class FileSystem {
   bool AllowChange();
   [[noreturn]] static void Die();
   std::optional<std::string> DriveFolder(char letter) const;
+  // A hidden temporary beside `name` in `folder` holding `bytes`, written and flushed; nothing is
+  // left behind when a step fails.
+  std::optional<std::string> WriteTemporary(const std::string& folder, const std::string& name, unsigned mode,
+                                            std::span<const uint8_t> bytes);
   std::map<char, std::string> drives_;
   std::set<char> protected_;
   int64_t failFrom_ = -1;

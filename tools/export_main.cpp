@@ -1,14 +1,18 @@
 // tensiovex-export: the patients' stored values for spreadsheets and record systems. It reads
 // USER.NME, the trend indexes and the measurement files through the program's own readers and
-// never writes them.
+// never writes them; the FHIR export only adds, once, the list's identity file beside USER.NME.
 #include <curl/curl.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -22,6 +26,7 @@
 #include "platform/text_screen.h"
 #include "platform/version.h"
 #include "tools/fhir_bundle.h"
+#include "tools/fhir_list_identity.h"
 #include "tools/fhir_post.h"
 #include "tools/tool_usage.h"
 
@@ -190,6 +195,9 @@ class Store {
 
   FileSystem& fs() { return fs_; }
 
+  // The identity of the list, made at its first use (FHIR identifiers name the list).
+  std::string ListIdentity() { return tvx::fhir::ListIdentity(listFs_, list_, listHost_); }
+
  private:
   static std::string Folder(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -353,6 +361,8 @@ struct FhirOptions {
   std::string out;
   std::string post;
   std::string tokenFile;
+  bool all = false;
+  int timeout = 60;  // seconds for the upload of one patient
 };
 
 // A calendar day as YYYY-MM-DD, or a usage failure naming the option.
@@ -372,61 +382,207 @@ std::tuple<int, int, int> Day(const std::string& text, const char* option) {
   return {y, m, d};
 }
 
-int ExportFhir(Store& store, const std::string& code, const FhirOptions& o) {
+// What the options ask of every patient's bundle.
+struct FhirRun {
   std::optional<std::tuple<int, int, int>> since, until;
-  if (!o.since.empty()) since = Day(o.since, "--since");
-  if (!o.until.empty()) until = Day(o.until, "--until");
-  if (!o.post.empty() && o.bundle != "transaction") throw Failure{"--post sends a transaction bundle only"};
-  std::optional<std::string> token;
-  try {
-    if (!o.tokenFile.empty()) token = tvx::fhir::ReadToken(o.tokenFile);
-    if (!o.post.empty()) tvx::fhir::CheckBaseUrl(o.post, token.has_value());
-  } catch (const tvx::fhir::PostFailure& f) {
-    throw Failure{f.message};
-  }
+  tvx::fhir::BundleType type = tvx::fhir::BundleType::Transaction;
+  std::string listId;
+};
 
-  const User u = store.Find(code);
+tvx::fhir::Patient FhirPatient(const User& u, const FhirRun& run) {
+  return {run.listId, u.entry.Code(), Utf8(u.entry.Name())};
+}
+
+// One patient's bundle from the trend index; warnings go to standard error, after `who`.
+nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun& run,
+                                     const std::string& who) {
   const auto trend = store.Trend(u);
   std::vector<tvx::fhir::Measurement> measurements;
-  int missing = 0;
   for (const tvx::TrendEntry& e : trend ? *trend : std::vector<tvx::TrendEntry>{}) {
     if (!tvx::fhir::IsValidTimeStamp(e.MeasuredAt)) {
       // Without a real time no record system can place the values; they are not sent as if
       // taken at some other time.
-      std::cerr << "tensiovex-export: warning: measurement " << e.MeasurementNumber
+      std::cerr << "tensiovex-export: " << who << "warning: measurement " << e.MeasurementNumber
                 << " has no valid time stamp (" << IsoTime(e.MeasuredAt) << ") and is left out\n";
       continue;
     }
     const std::tuple<int, int, int> day{1900 + e.MeasuredAt.year, e.MeasuredAt.month, e.MeasuredAt.day};
-    if ((since && day < *since) || (until && day > *until)) continue;
-    const bool exists = store.Exists(Store::UserFile(u, tvx::Base36Extension(e.MeasurementNumber)));
-    missing += exists ? 0 : 1;
+    if ((run.since && day < *run.since) || (run.until && day > *run.until)) continue;
     measurements.push_back(
-        {e.MeasurementNumber, e.MeasuredAt, e.Systolic, e.Diastolic, e.MeanPressure, e.PulseRate, !exists});
+        {e.MeasurementNumber, e.MeasuredAt, e.Systolic, e.Diastolic, e.MeanPressure, e.PulseRate, false});
   }
-  const auto type =
-      o.bundle == "collection" ? tvx::fhir::BundleType::Collection : tvx::fhir::BundleType::Transaction;
-  const nlohmann::ordered_json bundle =
-      tvx::fhir::BuildBundle({u.entry.Code(), Utf8(u.entry.Name())}, measurements, type);
+  for (const auto& [first, again] : tvx::fhir::TakeOutRepeats(measurements)) {
+    const bool same = first.systolic == again.systolic && first.diastolic == again.diastolic &&
+                      first.mean == again.mean && first.pulseRate == again.pulseRate;
+    std::cerr << "tensiovex-export: " << who << "warning: the trend index holds measurement " << again.number
+              << " of " << IsoTime(again.measuredAt) << " more than once"
+              << (same ? "" : ", with other values the second time") << "; the first is taken, once\n";
+  }
+  int missing = 0;
+  for (tvx::fhir::Measurement& m : measurements) {
+    m.fileMissing = !store.Exists(Store::UserFile(u, tvx::Base36Extension(m.number)));
+    missing += m.fileMissing ? 1 : 0;
+  }
   if (missing > 0) {
-    std::cerr << "tensiovex-export: " << missing << " measurement file" << (missing == 1 ? " is" : "s are")
+    std::cerr << "tensiovex-export: " << who << missing << " measurement file"
+              << (missing == 1 ? " is" : "s are")
               << " missing; the results come from the trend index, with a note\n";
   }
+  return tvx::fhir::BuildBundle(FhirPatient(u, run), measurements, run.type);
+}
+
+void WriteBundleFile(const std::string& path, const nlohmann::ordered_json& bundle) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bundle.dump(2) << "\n";
+  file.close();
+  if (!file) {
+    // No half a bundle is left behind (but a device named as --out is never removed).
+    if (std::filesystem::is_regular_file(path)) std::filesystem::remove(path);
+    throw Failure{"cannot write " + path};
+  }
+}
+
+tvx::fhir::PatientMatch Match(const User& u, const FhirRun& run) {
+  const std::string code = tvx::fhir::CanonicalCode(u.entry.Code());
+  return {code, tvx::fhir::PatientSystem(run.listId), code, Utf8(u.entry.Name())};
+}
+
+// The one user of a code: two users under one code (a damaged list) are two people, and neither
+// is taken for the other.
+User FindOne(const std::vector<User>& users, const std::string& code) {
+  std::vector<const User*> found;
+  for (const User& u : users) {
+    if (tvx::CodesMatch(code, u.entry.Code())) found.push_back(&u);
+  }
+  if (found.empty()) throw Failure{"no user has the access code " + code};
+  if (found.size() > 1) {
+    throw Failure{"users " + std::to_string(found[0]->number) + " and " + std::to_string(found[1]->number) +
+                  " both have the access code " + code + ": neither is exported"};
+  }
+  return *found[0];
+}
+
+std::string CountsText(const tvx::fhir::UploadCounts& c) {
+  return std::to_string(c.created) + " created, " + std::to_string(c.existing) + " already on the server, " +
+         std::to_string(c.refused) + " refused";
+}
+
+// Every user of the list, one bundle each; a patient that fails does not stop the others. Only a
+// server that gives no answer ends the run, since every later patient would wait for it as long.
+int ExportAllFhir(Store& store, const std::vector<User>& users, const FhirRun& run, const FhirOptions& o,
+                  tvx::fhir::Uploader* uploader) {
   if (!o.out.empty()) {
-    std::ofstream file(o.out, std::ios::binary | std::ios::trunc);
-    file << bundle.dump(2) << "\n";
-    file.close();
-    if (!file) {
-      // No half a bundle is left behind (but a device named as --out is never removed).
-      if (std::filesystem::is_regular_file(o.out)) std::filesystem::remove(o.out);
-      throw Failure{"cannot write " + o.out};
+    std::error_code ignored;
+    std::filesystem::create_directory(o.out, ignored);
+    if (!std::filesystem::is_directory(o.out)) throw Failure{"--out with --all wants a folder, not " + o.out};
+  }
+  // Bundles on standard output (one per line) keep it for themselves; the summary goes beside.
+  std::ostream& summary = (uploader != nullptr || !o.out.empty()) ? std::cout : std::cerr;
+  std::map<std::string, std::vector<uint16_t>> holders;
+  for (const User& u : users) holders[tvx::fhir::CanonicalCode(u.entry.Code())].push_back(u.number);
+  std::vector<std::string> failed;
+  bool stopped = false;
+  for (const User& u : users) {
+    const std::string code = tvx::fhir::CanonicalCode(u.entry.Code());
+    const std::string shown = code.empty() ? "user " + std::to_string(u.number) : code;
+    auto fail = [&](const std::string& why) {
+      if (!why.empty()) std::cerr << "tensiovex-export: " << shown << ": " << why << "\n";
+      summary << shown << ": not " << (uploader != nullptr ? "sent" : "exported") << "\n";
+      failed.push_back(shown);
+    };
+    if (stopped) {
+      fail("");
+      continue;
     }
-  } else if (o.post.empty()) {
+    if (code.empty()) {
+      fail("the user has no access code (a damaged list)");
+      continue;
+    }
+    if (const auto& numbers = holders[code]; numbers.size() > 1) {
+      fail("users " + std::to_string(numbers[0]) + " and " + std::to_string(numbers[1]) +
+           " both have this access code: neither is exported");
+      continue;
+    }
+    try {
+      const nlohmann::ordered_json bundle = PatientBundle(store, u, run, shown + ": ");
+      const size_t results = (bundle["entry"].size() - 2) / 3;
+      std::string where;
+      if (!o.out.empty()) {
+        where = (std::filesystem::path(o.out) / (code + ".json")).string();
+        WriteBundleFile(where, bundle);
+      } else if (uploader == nullptr) {
+        std::cout << bundle.dump() << "\n";
+      }
+      if (uploader == nullptr) {
+        summary << shown << ": " << results << " result" << (results == 1 ? "" : "s")
+                << (where.empty() ? "" : " in " + where) << "\n";
+        continue;
+      }
+      tvx::fhir::UploadCounts counts;
+      if (uploader->Upload(Match(u, run), bundle, summary, std::cerr, false, counts)) {
+        summary << shown << ": " << CountsText(counts) << "\n";
+      } else {
+        fail("");
+      }
+    } catch (const Failure& f) {
+      fail(f.message);
+    } catch (const tvx::fhir::PostFailure& f) {
+      fail(f.message);
+      stopped = f.noAnswer;
+    } catch (const std::exception& e) {
+      fail(e.what());
+    }
+  }
+  summary << users.size() << " patient" << (users.size() == 1 ? "" : "s") << ": "
+          << users.size() - failed.size() << (uploader != nullptr ? " sent" : " exported");
+  if (!failed.empty()) {
+    summary << ", " << failed.size() << " not (";
+    for (size_t i = 0; i < failed.size(); ++i) summary << (i ? ", " : "") << failed[i];
+    summary << ")";
+  }
+  summary << "\n";
+  return failed.empty() ? 0 : 1;
+}
+
+int ExportFhir(Store& store, const std::string& code, const FhirOptions& o) {
+  if (o.all == !code.empty()) throw Failure{"fhir wants an access code (CODE) or --all, one of the two"};
+  FhirRun run;
+  if (!o.since.empty()) run.since = Day(o.since, "--since");
+  if (!o.until.empty()) run.until = Day(o.until, "--until");
+  if (!o.post.empty() && o.bundle != "transaction") throw Failure{"--post sends a transaction bundle only"};
+  run.type =
+      o.bundle == "collection" ? tvx::fhir::BundleType::Collection : tvx::fhir::BundleType::Transaction;
+  std::unique_ptr<tvx::fhir::Uploader> uploader;
+  try {
+    std::optional<std::string> token;
+    if (!o.tokenFile.empty()) token = tvx::fhir::ReadToken(o.tokenFile);
+    if (!o.post.empty()) {
+      uploader = std::make_unique<tvx::fhir::Uploader>(
+          tvx::fhir::ServerOptions{o.post, token, std::chrono::seconds(o.timeout)}, std::cerr);
+    }
+  } catch (const tvx::fhir::PostFailure& f) {
+    throw Failure{f.message};
+  }
+
+  const std::vector<User> users = store.Users();
+  const std::optional<User> one = o.all ? std::nullopt : std::optional<User>(FindOne(users, code));
+  try {
+    run.listId = store.ListIdentity();
+  } catch (const tvx::fhir::IdentityFailure& f) {
+    throw Failure{f.message};
+  }
+  if (o.all) return ExportAllFhir(store, users, run, o, uploader.get());
+
+  const nlohmann::ordered_json bundle = PatientBundle(store, *one, run, "");
+  if (!o.out.empty()) {
+    WriteBundleFile(o.out, bundle);
+  } else if (!uploader) {
     std::cout << bundle.dump(2) << "\n";
   }
-  if (o.post.empty()) return 0;
+  if (!uploader) return 0;
   try {
-    return tvx::fhir::PostTransaction(o.post, token, bundle, std::cout) ? 0 : 1;
+    tvx::fhir::UploadCounts counts;
+    return uploader->Upload(Match(*one, run), bundle, std::cout, std::cerr, true, counts) ? 0 : 1;
   } catch (const tvx::fhir::PostFailure& f) {
     throw Failure{f.message};
   }
@@ -468,12 +624,16 @@ int main(int argc, char** argv) try {
   FhirOptions fhir;
   CLI::App* fhirCommand =
       app.add_subcommand("fhir", "a user's stored results as a FHIR R4 Bundle, or sent to a server");
-  fhirCommand->add_option("CODE", code, "the user's access code")->required();
+  fhirCommand->add_option("CODE", code, "the user's access code");
+  fhirCommand->add_flag("--all", fhir.all, "every user of the list, one Bundle each");
   fhirCommand->add_option("--since", fhir.since, "the first day, YYYY-MM-DD")->type_name("DAY");
   fhirCommand->add_option("--until", fhir.until, "the last day, YYYY-MM-DD")->type_name("DAY");
   fhirCommand->add_option("--bundle", fhir.bundle, "transaction (the default) or collection")
       ->check(CLI::IsMember({"transaction", "collection"}));
-  fhirCommand->add_option("--out", fhir.out, "write the bundle to FILE instead of standard output")
+  fhirCommand
+      ->add_option(
+          "--out", fhir.out,
+          "write the bundle to FILE instead of standard output (with --all: a folder, CODE.json each)")
       ->type_name("FILE");
   CLI::Option* post =
       fhirCommand->add_option("--post", fhir.post, "send the transaction to the FHIR server at BASE_URL")
@@ -481,6 +641,11 @@ int main(int argc, char** argv) try {
   fhirCommand
       ->add_option("--token-file", fhir.tokenFile, "a file whose first line is the server's bearer token")
       ->type_name("FILE")
+      ->needs(post);
+  fhirCommand
+      ->add_option("--timeout", fhir.timeout, "seconds the upload of one patient may take (default 60)")
+      ->type_name("S")
+      ->check(CLI::Range(1, 86400))
       ->needs(post);
   if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-export", 1))
     return *status;

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace tvx::fhir {
 
@@ -45,17 +48,19 @@ ordered_json Identifier(std::string_view system, const std::string& value) {
   return ordered_json::array({{{"system", system}, {"value", value}}});
 }
 
-struct Entry {
-  std::string system;
-  std::string key;
-  ordered_json resource;
-};
+std::string FullUrl(std::string_view system, std::string_view key) {
+  std::string name(system);
+  name += '|';
+  name += key;
+  return "urn:uuid:" + NameUuid(name);
+}
 
-ordered_json Observation(const char* profile, const std::string& key, const char* loinc, const char* display,
-                         const std::string& patientUrl, const std::string& deviceUrl, const Measurement& m) {
+ordered_json Observation(const char* profile, const std::string& system, const std::string& key,
+                         const char* loinc, const char* display, const std::string& patientUrl,
+                         const std::string& deviceUrl, const Measurement& m) {
   ordered_json o{{"resourceType", "Observation"},
                  {"meta", {{"profile", ordered_json::array({profile})}}},
-                 {"identifier", Identifier(kObservationSystem, key)},
+                 {"identifier", Identifier(system, key)},
                  {"status", "final"},
                  {"category", ordered_json::array({{{"coding", ordered_json::array({{
                                                                    {"system",
@@ -157,85 +162,122 @@ std::string UrlEncode(std::string_view text) {
   return out;
 }
 
-std::string ObservationKey(std::string_view code, const Measurement& m, std::string_view loinc) {
+std::string PatientSystem(std::string_view listId) { return "urn:tensiovex:list:" + std::string(listId); }
+
+std::string ObservationSystem(std::string_view listId) { return PatientSystem(listId) + ":observation"; }
+
+std::string NormalName(std::string_view name) {
+  std::string out;
+  bool blank = false;
+  for (char c : name) {
+    if (c == ' ' || c == '\t') {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return out;
+}
+
+std::string NameKey(std::string_view name) { return NameUuid("name|" + NormalName(name)).substr(0, 8); }
+
+std::string ObservationKey(const Patient& patient, const Measurement& m, std::string_view loinc) {
   // The time stamp is part of the key: a number freed and used again by a later measurement must
   // not look like the one sent before.
   char at[48];
   std::snprintf(at, sizeof at, "%04d-%02d-%02dT%02d:%02d", 1900 + m.measuredAt.year, m.measuredAt.month,
                 m.measuredAt.day, m.measuredAt.hour, m.measuredAt.minute);
-  return CanonicalCode(code) + "/" + std::to_string(m.number) + "/" + at + "/" + std::string(loinc);
+  return CanonicalCode(patient.code) + "/" + NameKey(patient.name) + "/" + std::to_string(m.number) + "/" +
+         at + "/" + std::string(loinc);
+}
+
+std::vector<Repeat> TakeOutRepeats(std::vector<Measurement>& measurements) {
+  // Where each number and time stamp was first met, among the measurements kept.
+  std::map<std::tuple<uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, size_t> seen;
+  std::vector<Repeat> repeats;
+  size_t kept = 0;
+  for (Measurement& m : measurements) {
+    const TimeStamp& t = m.measuredAt;
+    const auto [at, first] = seen.try_emplace({m.number, t.year, t.month, t.day, t.hour, t.minute}, kept);
+    if (first) {
+      measurements[kept++] = m;
+    } else {
+      repeats.push_back({measurements[at->second], m});
+    }
+  }
+  measurements.resize(kept);
+  return repeats;
 }
 
 ordered_json BuildBundle(const Patient& patient, const std::vector<Measurement>& measurements,
                          BundleType type) {
+  const bool transaction = type == BundleType::Transaction;
   const std::string code = CanonicalCode(patient.code);
-  auto url = [](std::string_view system, const std::string& key) {
-    return "urn:uuid:" + NameUuid(std::string(system) + "|" + key);
+  const std::string patientSystem = PatientSystem(patient.listId);
+  const std::string observationSystem = ObservationSystem(patient.listId);
+  // The patient's fullUrl holds the name too, as the observations' identifiers do.
+  const std::string patientUrl = FullUrl(patientSystem, code + "/" + NameKey(patient.name));
+  const std::string deviceUrl = FullUrl(kDeviceSystem, kDeviceKey);
+
+  ordered_json bundle{{"resourceType", "Bundle"}, {"type", transaction ? "transaction" : "collection"}};
+  ordered_json& list = bundle["entry"] = ordered_json::array();
+  list.get_ref<ordered_json::array_t&>().reserve(2 + 3 * measurements.size());
+  // Each resource is moved into its entry, never copied.
+  auto add = [&](const std::string& fullUrl, std::string_view system, const std::string& key,
+                 ordered_json&& resource) {
+    ordered_json entry{{"fullUrl", fullUrl}};
+    const std::string resourceType = resource["resourceType"];
+    if (transaction) {
+      entry["resource"] = std::move(resource);
+      // Created only if none with its identifier exists; the server assigns the ids.
+      entry["request"] = {{"method", "POST"},
+                          {"url", resourceType},
+                          {"ifNoneExist", "identifier=" + UrlEncode(system) + "|" + UrlEncode(key)}};
+    } else {
+      // A collection is read as it is, so each resource has its own stable id.
+      ordered_json r{{"resourceType", resourceType}, {"id", fullUrl.substr(9)}};
+      for (auto it = resource.begin(); it != resource.end(); ++it) {
+        if (it.key() != "resourceType") r[it.key()] = std::move(it.value());
+      }
+      entry["resource"] = std::move(r);
+    }
+    list.push_back(std::move(entry));
   };
-  const std::string patientUrl = url(kPatientSystem, code);
-  const std::string deviceUrl = url(kDeviceSystem, kDeviceKey);
 
-  std::vector<Entry> entries;
-  ordered_json p{{"resourceType", "Patient"}, {"identifier", Identifier(kPatientSystem, code)}};
+  ordered_json p{{"resourceType", "Patient"}, {"identifier", Identifier(patientSystem, code)}};
   if (!patient.name.empty()) p["name"] = ordered_json::array({{{"text", patient.name}}});
-  entries.push_back({std::string(kPatientSystem), code, p});
-  entries.push_back(
-      {std::string(kDeviceSystem),
-       kDeviceKey,
-       {{"resourceType", "Device"},
-        {"identifier", Identifier(kDeviceSystem, kDeviceKey)},
-        {"deviceName", ordered_json::array({{{"name", "Tensiovex"}, {"type", "user-friendly-name"}}})},
-        {"type", {{"text", "Blood pressure and pulse wave measuring unit"}}}}});
+  add(patientUrl, patientSystem, code, std::move(p));
+  add(deviceUrl, kDeviceSystem, kDeviceKey,
+      {{"resourceType", "Device"},
+       {"identifier", Identifier(kDeviceSystem, kDeviceKey)},
+       {"deviceName", ordered_json::array({{{"name", "Tensiovex"}, {"type", "user-friendly-name"}}})},
+       {"type", {{"text", "Blood pressure and pulse wave measuring unit"}}}});
 
+  auto observation = [&](const char* profile, const char* loinc, const char* display, const Measurement& m) {
+    const std::string key = ObservationKey(patient, m, loinc);
+    return std::pair{key,
+                     Observation(profile, observationSystem, key, loinc, display, patientUrl, deviceUrl, m)};
+  };
   for (const Measurement& m : measurements) {
-    const std::string panelKey = ObservationKey(code, m, kPanel);
-    ordered_json panel =
-        Observation(kBloodPressureProfile, panelKey, kPanel,
-                    "Blood pressure panel with all children optional", patientUrl, deviceUrl, m);
+    auto [panelKey, panel] =
+        observation(kBloodPressureProfile, kPanel, "Blood pressure panel with all children optional", m);
     panel["component"] = ordered_json::array({
         {{"code", Loinc(kSystolic, "Systolic blood pressure")}, {"valueQuantity", MmHg(m.systolic)}},
         {{"code", Loinc(kDiastolic, "Diastolic blood pressure")}, {"valueQuantity", MmHg(m.diastolic)}},
     });
-    entries.push_back({std::string(kObservationSystem), panelKey, panel});
+    add(FullUrl(observationSystem, panelKey), observationSystem, panelKey, std::move(panel));
 
-    const std::string meanKey = ObservationKey(code, m, kMeanPressure);
-    ordered_json mean = Observation(kVitalSignsProfile, meanKey, kMeanPressure, "Mean blood pressure",
-                                    patientUrl, deviceUrl, m);
+    auto [meanKey, mean] = observation(kVitalSignsProfile, kMeanPressure, "Mean blood pressure", m);
     mean["valueQuantity"] = MmHg(m.mean);
-    entries.push_back({std::string(kObservationSystem), meanKey, mean});
+    add(FullUrl(observationSystem, meanKey), observationSystem, meanKey, std::move(mean));
 
-    const std::string rateKey = ObservationKey(code, m, kHeartRate);
-    ordered_json rate =
-        Observation(kHeartRateProfile, rateKey, kHeartRate, "Heart rate", patientUrl, deviceUrl, m);
+    auto [rateKey, rate] = observation(kHeartRateProfile, kHeartRate, "Heart rate", m);
     rate["valueQuantity"] = {
         {"value", m.pulseRate}, {"unit", "beats/minute"}, {"system", kUcum}, {"code", "/min"}};
-    entries.push_back({std::string(kObservationSystem), rateKey, rate});
+    add(FullUrl(observationSystem, rateKey), observationSystem, rateKey, std::move(rate));
   }
-
-  ordered_json bundle{{"resourceType", "Bundle"},
-                      {"type", type == BundleType::Transaction ? "transaction" : "collection"}};
-  ordered_json list = ordered_json::array();
-  for (Entry& e : entries) {
-    const std::string full = url(e.system, e.key);
-    const std::string resourceType = e.resource["resourceType"];
-    ordered_json entry{{"fullUrl", full}};
-    if (type == BundleType::Collection) {
-      // A collection is read as it is, so each resource has its own stable id; in a transaction
-      // the server assigns the ids.
-      ordered_json r{{"resourceType", resourceType}, {"id", full.substr(9)}};
-      for (auto it = e.resource.begin(); it != e.resource.end(); ++it) {
-        if (it.key() != "resourceType") r[it.key()] = it.value();
-      }
-      entry["resource"] = r;
-    } else {
-      entry["resource"] = e.resource;
-      entry["request"] = {{"method", "POST"},
-                          {"url", resourceType},
-                          {"ifNoneExist", "identifier=" + UrlEncode(e.system) + "|" + UrlEncode(e.key)}};
-    }
-    list.push_back(entry);
-  }
-  bundle["entry"] = list;
   return bundle;
 }
 

@@ -3,10 +3,12 @@
 // for each measurement, a blood-pressure panel, a mean arterial pressure and a heart rate
 // Observation after the FHIR vital-signs profiles.
 //
-// Every resource carries an identifier under one of the systems below, derived only from what is
-// stored (the access code, the measurement number and its time stamp), and its fullUrl is a
-// name-based UUID of that identifier: the same measurement always gives the same resource, so a
-// transaction of conditional creates sent twice creates nothing the second time.
+// Every resource carries an identifier derived only from what is stored: the identity of the
+// user list, the access code, the name the list holds under it, the measurement number and its
+// time stamp. Its fullUrl is a name-based UUID of that identifier, so the same measurement
+// always gives the same resource and a transaction of conditional creates sent twice creates
+// nothing the second time; and the patients of two lists, or two people who held one code one
+// after the other, never share a resource.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,14 +20,18 @@
 
 namespace tvx::fhir {
 
-// Identifier systems of the program's own (URNs, not registered anywhere).
-inline constexpr std::string_view kPatientSystem = "urn:tensiovex:access-code";
+// The identifier system of the unit (a URN of the program's own, not registered anywhere).
 inline constexpr std::string_view kDeviceSystem = "urn:tensiovex:device";
-inline constexpr std::string_view kObservationSystem = "urn:tensiovex:observation";
+
+// The identifier systems of the patients of one list, "urn:tensiovex:list:ID", and of their
+// observations, "urn:tensiovex:list:ID:observation".
+std::string PatientSystem(std::string_view listId);
+std::string ObservationSystem(std::string_view listId);
 
 struct Patient {
-  std::string code;  // as stored; the identifier holds its canonical form
-  std::string name;  // UTF-8
+  std::string listId;  // the identity of the user list (ListIdentity)
+  std::string code;    // as stored; the identifier holds its canonical form
+  std::string name;    // UTF-8
 };
 
 struct Measurement {
@@ -56,9 +62,27 @@ std::string NameUuid(std::string_view name);
 // Percent-encodes everything but the unreserved characters of RFC 3986.
 std::string UrlEncode(std::string_view text);
 
-// The measurement's identifier value for one of its observations (its LOINC code).
-std::string ObservationKey(std::string_view code, const Measurement& m, std::string_view loinc);
+// A name as names are compared: blanks around it dropped, runs of blanks as one space, the
+// ASCII letters in capitals ("Mario  rossi" and "MARIO ROSSI" are one name).
+std::string NormalName(std::string_view name);
 
+// Eight hexadecimal digits that stand for a name (its NormalName) in the observations'
+// identifiers: the results of one who held a code before are never taken for another's.
+std::string NameKey(std::string_view name);
+
+// The identifier value of one of a measurement's observations (by its LOINC code),
+// CODE/NAMEKEY/NUMBER/YYYY-MM-DDThh:mm/LOINC.
+std::string ObservationKey(const Patient& patient, const Measurement& m, std::string_view loinc);
+
+// A damaged trend index can repeat an entry, and a bundle may hold a resource only once: every
+// measurement with the number and the time stamp of an earlier one is taken out, and returned
+// with the one it repeats.
+struct Repeat {
+  Measurement first, again;
+};
+std::vector<Repeat> TakeOutRepeats(std::vector<Measurement>& measurements);
+
+// `measurements` must hold no repeats (TakeOutRepeats).
 nlohmann::ordered_json BuildBundle(const Patient& patient, const std::vector<Measurement>& measurements,
                                    BundleType type);
 

@@ -8,25 +8,31 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <unordered_set>
+#include <vector>
+
+#include "tools/fhir_bundle.h"
 
 namespace tvx::fhir {
 
 namespace {
 
 using nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
 
 // No FHIR server's answer to one patient's results comes near this; a longer one is not read.
 constexpr size_t kMaxAnswer = 256u << 20;
 constexpr size_t kMaxTokenFile = 64u << 10;
+// Of a server's text, no more is looked at, nor shown.
+constexpr size_t kMaxLooked = 64u << 10;
+constexpr size_t kMaxShown = 500;
+// The shortest piece of a token that is hidden wherever it appears.
+constexpr size_t kTokenPiece = 8;
+// An upload says how it goes once it has taken this long, and then every few seconds.
+constexpr auto kFirstProgress = std::chrono::seconds(2);
+constexpr auto kProgressEvery = std::chrono::seconds(5);
 
-// Text from the server goes to a terminal: control characters are shown as '?', and a long
-// diagnostic is cut.
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (char c : text.substr(0, 500)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return text.size() > 500 ? out + "..." : out;
-}
-
+// The diagnostics of an OperationOutcome, as the server wrote them (not yet fit to show).
 std::string OutcomeText(const ordered_json& outcome) {
   std::string text;
   if (!outcome.is_object() || !outcome.contains("issue") || !outcome["issue"].is_array()) return text;
@@ -38,8 +44,9 @@ std::string OutcomeText(const ordered_json& outcome) {
       one = issue["details"]["text"];
     }
     if (!one.empty()) text += (text.empty() ? "" : "; ") + one;
+    if (text.size() > kMaxLooked) break;
   }
-  return Shown(text);
+  return text;
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -120,102 +127,311 @@ void CheckBaseUrl(const std::string& baseUrl, bool withToken) {
   std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, baseUrl.c_str(), 0) != CURLUE_OK) {
     throw PostFailure{"--post wants the server's base URL (http://... or https://...), not " +
-                      Shown(baseUrl)};
+                      Redactor()(baseUrl)};
   }
   const std::string scheme = Part(url.get(), CURLUPART_SCHEME);
   if (scheme != "http" && scheme != "https") {
-    throw PostFailure{"--post wants an http:// or https:// address, not " + Shown(baseUrl)};
+    throw PostFailure{"--post wants an http:// or https:// address, not " + Redactor()(baseUrl)};
   }
   if (withToken && scheme == "http" && !IsLoopback(Part(url.get(), CURLUPART_HOST))) {
     throw PostFailure{"a token is sent only over https:// (or to this machine's loopback address)"};
   }
 }
 
-bool PostTransaction(const std::string& baseUrl, const std::optional<std::string>& token,
-                     const ordered_json& bundle, std::ostream& report) {
-  CheckBaseUrl(baseUrl, token.has_value());
-  // The transaction goes to the base itself; a trailing slash would name another resource on
-  // some servers.
-  std::string target = baseUrl;
-  while (target.size() > 1 && target.back() == '/') target.pop_back();
+std::string Redactor::operator()(std::string_view text) const {
+  bool cut = text.size() > kMaxLooked;
+  text = text.substr(0, kMaxLooked);
+  std::vector<bool> hidden(text.size(), false);
+  auto hide = [&](size_t from, size_t count) {
+    std::fill_n(hidden.begin() + static_cast<long>(from), count, true);
+  };
+  if (token_ && !token_->empty()) {
+    const std::string_view token = *token_;
+    if (token.size() < kTokenPiece) {
+      for (size_t at = text.find(token); at != std::string_view::npos; at = text.find(token, at + 1)) {
+        hide(at, token.size());
+      }
+    } else {
+      // Any piece of the token: a server may echo a part of it, or a cut may split it.
+      std::unordered_set<std::string_view> pieces;
+      for (size_t i = 0; i + kTokenPiece <= token.size(); ++i) pieces.insert(token.substr(i, kTokenPiece));
+      for (size_t i = 0; i + kTokenPiece <= text.size(); ++i) {
+        if (pieces.count(text.substr(i, kTokenPiece)) > 0) hide(i, kTokenPiece);
+      }
+    }
+  }
+  // Whatever credential a server repeats after "Bearer", whether it is this token or not.
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto credentialChar = [](char c) {
+    return static_cast<unsigned char>(c) > 0x20 && c != '"' && c != '\'' && c != ',' && c != ';' && c != 0x7F;
+  };
+  constexpr std::string_view kBearer = "bearer";
+  for (size_t i = 0; i + kBearer.size() < text.size(); ++i) {
+    size_t k = 0;
+    while (k < kBearer.size() && lower(text[i + k]) == kBearer[k]) ++k;
+    if (k < kBearer.size()) continue;
+    size_t at = i + k;
+    if (at >= text.size() || (text[at] != ' ' && text[at] != '\t')) continue;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < text.size() && credentialChar(text[end])) ++end;
+    hide(at, end - at);
+    i = end > i ? end - 1 : i;
+  }
 
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) throw PostFailure{"cannot start the HTTP library"};
-  const std::string body = bundle.dump();
-  std::string answer;
-  std::unique_ptr<curl_slist, ListDeleter> headers(
-      curl_slist_append(nullptr, "Content-Type: application/fhir+json; charset=utf-8"));
-  headers.reset(curl_slist_append(headers.release(), "Accept: application/fhir+json"));
-  headers.reset(curl_slist_append(headers.release(), "Prefer: return=minimal"));
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (out.size() >= kMaxShown) {
+      cut = true;
+      break;
+    }
+    if (hidden[i]) {
+      out += "[hidden]";
+      while (i + 1 < text.size() && hidden[i + 1]) ++i;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(text[i]);
+    out += (b < 0x20 || b == 0x7F) ? '?' : text[i];
+  }
+  return cut ? out + "..." : out;
+}
+
+// One connection to the server, kept between requests, and the time limit of the upload under
+// way.
+struct Uploader::Transfer {
+  // What the handle points to outlives it (members end in the reverse order).
+  std::unique_ptr<curl_slist, ListDeleter> headers;
   char error[CURL_ERROR_SIZE] = "";
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+  std::unique_ptr<CURL, CurlDeleter> curl{curl_easy_init()};
+  Clock::time_point start, deadline, lastProgress;
+  std::string label;
+  std::ostream* progress = nullptr;
+  std::chrono::seconds timeout{};
+  bool said = false;
+
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = Clock::now();
+    if (now - t->start < kFirstProgress || (t->said && now - t->lastProgress < kProgressEvery)) return 0;
+    t->said = true;
+    t->lastProgress = now;
+    const long took =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - t->start).count());
+    *t->progress << "tensiovex-export: " << t->label << ": ";
+    if (upTotal > 0 && upNow < upTotal) {
+      *t->progress << upNow / 1024 << " of " << upTotal / 1024 << " KiB sent";
+    } else {
+      *t->progress << "waiting for the server's answer";
+    }
+    *t->progress << ", " << took << " s (at most " << t->timeout.count() << " s)\n" << std::flush;
+    return 0;
+  }
+};
+
+Uploader::Uploader(ServerOptions server, std::ostream& progress)
+    : server_(std::move(server)), redact_(server_.token), progress_(progress), transfer_(new Transfer) {
+  CheckBaseUrl(server_.baseUrl, server_.token.has_value());
+  // Requests go to the base itself and below; a trailing slash would name another resource on
+  // some servers.
+  base_ = server_.baseUrl;
+  while (base_.size() > 1 && base_.back() == '/') base_.pop_back();
+  if (!transfer_->curl) throw PostFailure{"cannot start the HTTP library"};
+}
+
+Uploader::~Uploader() = default;
+
+Uploader::Answer Uploader::Request(const std::string& url, const std::string* body,
+                                   const std::string& label) {
+  Transfer& t = *transfer_;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - Clock::now());
+  const std::string limit = std::to_string(server_.timeout.count()) + " s (--timeout)";
+  if (left.count() <= 0) throw PostFailure{"no answer from " + redact_(base_) + " within " + limit, true};
+  CURL* c = t.curl.get();
+  curl_easy_reset(c);  // the connection stays open for the next request
+  std::string answer;
+  auto& headers = t.headers;
+  headers.reset(curl_slist_append(nullptr, "Accept: application/fhir+json"));
+  if (body != nullptr) {
+    headers.reset(curl_slist_append(headers.release(), "Content-Type: application/fhir+json; charset=utf-8"));
+    headers.reset(curl_slist_append(headers.release(), "Prefer: return=minimal"));
+  }
+  char* error = t.error;
+  error[0] = '\0';
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 900L);
-  curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<int64_t>(left.count(), 30000)));
+  if (body != nullptr) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  if (token) {
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  if (server_.token) {
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
-    curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, token->c_str());
+    curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, server_.token->c_str());
   }
+  t.label = label;
   const CURLcode result = curl_easy_perform(c);
-  if (result != CURLE_OK) {
-    throw PostFailure{"cannot send to " + Shown(target) + ": " +
-                      Shown(*error ? error : curl_easy_strerror(result))};
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    throw PostFailure{"no answer from " + redact_(base_) + " within " + limit +
+                          (body != nullptr ? "; the server may yet take the transaction (sending again "
+                                             "creates nothing twice)"
+                                           : ""),
+                      true};
   }
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (result != CURLE_OK) {
+    throw PostFailure{
+        "cannot send to " + redact_(base_) + ": " + redact_(*error ? error : curl_easy_strerror(result)),
+        true};
+  }
+  Answer a;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
+  a.body = ordered_json::parse(answer, nullptr, false);
+  return a;
+}
 
-  ordered_json reply = ordered_json::parse(answer, nullptr, false);
-  if (status < 200 || status > 299) {
-    const std::string why = OutcomeText(reply);
-    report << "the server refused the transaction: HTTP " << status << (why.empty() ? "" : ": " + why)
-           << "\n";
+namespace {
+
+// The names a server's Patient goes by: each name's text, and its given names with the family
+// name on either side.
+std::vector<std::string> NamesOf(const ordered_json& patient) {
+  std::vector<std::string> names;
+  if (!patient.contains("name") || !patient["name"].is_array()) return names;
+  for (const ordered_json& n : patient["name"]) {
+    if (!n.is_object()) continue;
+    if (n.contains("text") && n["text"].is_string()) names.push_back(n["text"]);
+    std::string given;
+    if (n.contains("given") && n["given"].is_array()) {
+      for (const ordered_json& g : n["given"]) {
+        if (g.is_string()) given += (given.empty() ? "" : " ") + g.get<std::string>();
+      }
+    }
+    const std::string family =
+        n.contains("family") && n["family"].is_string() ? n["family"].get<std::string>() : "";
+    if (!given.empty() || !family.empty()) {
+      names.push_back(given + " " + family);
+      names.push_back(family + " " + given);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+bool Uploader::SamePatient(const PatientMatch& patient, std::ostream& errors) {
+  const std::string who = "tensiovex-export: " + patient.label + ": ";
+  const Answer a =
+      Request(base_ + "/Patient?identifier=" + UrlEncode(patient.system) + "|" + UrlEncode(patient.value),
+              nullptr, patient.label);
+  if (a.status < 200 || a.status > 299) {
+    const std::string why = redact_(OutcomeText(a.body));
+    errors << who << "the server refused to look the patient up: HTTP " << a.status
+           << (why.empty() ? "" : ": " + why) << "\n";
+    return false;
+  }
+  if (!a.body.is_object() || a.body.value("resourceType", std::string()) != "Bundle") {
+    errors << who << "the server answered the look-up of the patient without a Bundle\n";
+    return false;
+  }
+  std::vector<const ordered_json*> found;
+  if (a.body.contains("entry") && a.body["entry"].is_array()) {
+    for (const ordered_json& e : a.body["entry"]) {
+      if (!e.is_object() || !e.contains("resource") || !e["resource"].is_object()) continue;
+      const ordered_json& r = e["resource"];
+      const bool match = !e.contains("search") || !e["search"].is_object() ||
+                         e["search"].value("mode", std::string("match")) == "match";
+      if (match && r.value("resourceType", std::string()) == "Patient") found.push_back(&r);
+    }
+  }
+  const std::string identifier = patient.system + "|" + patient.value;
+  if (found.empty()) return true;
+  if (found.size() > 1) {
+    errors << who << "the server holds " << found.size() << " Patients with the identifier " << identifier
+           << ": nothing of this patient is sent\n";
+    return false;
+  }
+  const std::vector<std::string> names = NamesOf(*found[0]);
+  const std::string ours = NormalName(patient.name);
+  if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return NormalName(n) == ours; }) ||
+      (names.empty() && ours.empty())) {
+    return true;
+  }
+  const std::string id = found[0]->value("id", std::string());
+  errors << who << "the server's Patient/" << redact_(id) << " with the identifier " << identifier << " is "
+         << (names.empty() ? "without a name" : "\"" + redact_(names[0]) + "\"") << ", but the list's user "
+         << patient.label << " is \"" << redact_(patient.name)
+         << "\": another person, so nothing of this patient is sent\n";
+  return false;
+}
+
+bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, std::ostream& report,
+                      std::ostream& errors, bool entryLines, UploadCounts& counts) {
+  Transfer& t = *transfer_;
+  t.start = Clock::now();
+  t.deadline = t.start + server_.timeout;
+  t.progress = &progress_;
+  t.timeout = server_.timeout;
+  t.said = false;
+  counts = {};
+  if (!SamePatient(patient, errors)) return false;
+
+  const std::string who = "tensiovex-export: " + patient.label + ": ";
+  const std::string body = bundle.dump();
+  const Answer a = Request(base_, &body, patient.label);
+  const ordered_json& reply = a.body;
+  if (a.status < 200 || a.status > 299) {
+    const std::string why = redact_(OutcomeText(reply));
+    errors << who << "the server refused the transaction: HTTP " << a.status
+           << (why.empty() ? "" : ": " + why) << "\n";
     return false;
   }
   if (!reply.is_object() || reply.value("resourceType", std::string()) != "Bundle" ||
       !reply.contains("entry") || !reply["entry"].is_array()) {
-    report << "the server answered HTTP " << status << " without a transaction-response Bundle\n";
+    errors << who << "the server answered HTTP " << a.status << " without a transaction-response Bundle\n";
     return false;
   }
   const ordered_json& sent = bundle["entry"];
   const ordered_json& got = reply["entry"];
   if (got.size() != sent.size()) {
-    report << "the server answered " << got.size() << " entries for the " << sent.size() << " sent\n";
+    errors << who << "the server answered " << got.size() << " entries for the " << sent.size() << " sent\n";
     return false;
   }
-  size_t created = 0, existing = 0, refused = 0;
   for (size_t i = 0; i < sent.size(); ++i) {
-    const ordered_json& r = got[i].contains("response") ? got[i]["response"] : ordered_json::object();
+    const ordered_json& r =
+        got[i].is_object() && got[i].contains("response") ? got[i]["response"] : ordered_json::object();
     const std::string line = r.is_object() ? r.value("status", std::string()) : std::string();
     const int code = std::atoi(line.c_str());
-    const std::string location = r.is_object() ? Shown(r.value("location", std::string())) : "";
-    report << EntryLabel(sent[i]) << ": ";
+    const std::string location = r.is_object() ? redact_(r.value("location", std::string())) : "";
     if (code == 201) {
-      ++created;
-      report << "created " << location << "\n";
+      ++counts.created;
+      if (entryLines) report << EntryLabel(sent[i]) << ": created " << location << "\n";
     } else if (code >= 200 && code <= 299) {
-      ++existing;
-      report << "already on the server " << location << "\n";
+      ++counts.existing;
+      if (entryLines) report << EntryLabel(sent[i]) << ": already on the server " << location << "\n";
     } else {
-      ++refused;
-      const std::string why = r.is_object() && r.contains("outcome") ? OutcomeText(r["outcome"]) : "";
-      report << "refused (" << (line.empty() ? "no status" : Shown(line)) << ")"
-             << (why.empty() ? "" : ": " + why) << "\n";
+      ++counts.refused;
+      const std::string why =
+          r.is_object() && r.contains("outcome") ? redact_(OutcomeText(r["outcome"])) : "";
+      errors << who << EntryLabel(sent[i]) << ": refused (" << (line.empty() ? "no status" : redact_(line))
+             << ")" << (why.empty() ? "" : ": " + why) << "\n";
     }
   }
-  report << created << " created, " << existing << " already on the server, " << refused << " refused\n";
-  return refused == 0;
+  if (entryLines) {
+    report << counts.created << " created, " << counts.existing << " already on the server, "
+           << counts.refused << " refused\n";
+  }
+  return counts.refused == 0;
 }
 
 }  // namespace tvx::fhir

@@ -179,6 +179,31 @@ TEST(FileSystem, ReplaceWholeTakesAwayTheTemporariesOfItsOwnFileOnly) {
                                          "DATA.BIN.Ab3xZ9"}));
 }
 
+// A creation is all or nothing as a replacement is, and never takes the place of a file that is
+// there, whatever the case of its name.
+TEST(FileSystem, CreateWholeMakesOnlyANewFile) {
+  TempFolder t;
+  int64_t steps = 0;
+  {
+    FileSystem files(t.path.string());
+    ASSERT_EQ(files.CreateWhole("NEW.ID", Bytes("first")), FileSystem::CreateResult::Created);
+    steps = files.changeCount();
+    EXPECT_EQ(files.CreateWhole("NEW.ID", Bytes("second")), FileSystem::CreateResult::Exists);
+    EXPECT_EQ(files.CreateWhole("new.id", Bytes("second")), FileSystem::CreateResult::Exists);
+  }
+  EXPECT_EQ(Slurp(t.path / "NEW.ID"), "first");
+  EXPECT_EQ(HiddenTemporaries(t.path), 0);
+  EXPECT_EQ(steps, 5);  // temporary made, written, flushed, linked, folder flushed
+  for (int64_t k = 0; k < steps - 1; ++k) {
+    fs::remove(t.path / "OTHER.ID");
+    FileSystem files(t.path.string());
+    files.FailOneChange(k);
+    EXPECT_EQ(files.CreateWhole("OTHER.ID", Bytes("made")), FileSystem::CreateResult::Failed) << k;
+    EXPECT_FALSE(fs::exists(t.path / "OTHER.ID")) << k;
+    EXPECT_EQ(HiddenTemporaries(t.path), 0) << k;
+  }
+}
+
 TEST(FileSystem, AnExistingFileThatRefusesOpeningIsNeverReplaced) {
   TempFolder t;
   std::ofstream(t.path / "RO.BIN") << "kept";
