@@ -49,5 +49,7 @@ std::unique_ptr<SerialPort> MakeDeviceSerialPort(const std::string& path, Clock&
 // "|command", "offline".
 std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* error,
                                      const JobRenderer& renderer = nullptr);
+// What MakePrinter refuses, told without opening anything (for the settings files).
+bool CheckPrinterName(const std::string& where, std::string* why);
 
 }  // namespace tvx::platform

@@ -52,7 +52,7 @@ bool ShowsWithin(const fs::path& path, const std::string& text, std::chrono::sec
 }
 
 TEST(DeluserProcess, StoppedAtTheConfirmationTheListIsUntouched) {
-  const std::string program = std::string(TVX_BUILD_DIR) + "/deluser";
+  const std::string program = std::string(TVX_BUILD_DIR) + "/tensiovex-deluser";
   if (!fs::exists(program)) GTEST_SKIP() << "build the deluser target first";
   const struct {
     int signal;

@@ -25,7 +25,7 @@ using testing::WriteFile;
 // measure --headless in `work` with the script; stdout and stderr go to files beside it.
 ProcessRun RunMeasureProcess(const testing::TestFolder& scratch, const fs::path& work,
                              const std::string& script) {
-  return testing::RunHeadless("measure", scratch.path(), work, script, "--clock 1991-03-05T10:00");
+  return testing::RunHeadless("tensiovex", scratch.path(), work, script, "--clock 1991-03-05T10:00");
 }
 
 // Width and height of a PNG file from its IHDR chunk.

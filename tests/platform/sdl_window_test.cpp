@@ -225,7 +225,7 @@ bool PresentUntil(Frontend& window, const Framebuffer& fb, const TextScreen& tex
   return false;
 }
 
-std::string Measure() { return std::string(TVX_BUILD_DIR) + "/measure"; }
+std::string Measure() { return std::string(TVX_BUILD_DIR) + "/tensiovex"; }
 
 // The window the front end opened (the only one in this process).
 SDL_Window* TheWindow() {
@@ -398,7 +398,7 @@ TEST(SdlWindow, WithoutADisplaySaysSo) {
   ASSERT_TRUE(measure.started());
   EXPECT_EQ(measure.Wait(20), 2);
   EXPECT_EQ(tvx::testing::ReadFile(err),
-            "measure: cannot open a window: no display (DISPLAY is not set) (try --headless)\n");
+            "tensiovex: cannot open a window: no display (DISPLAY is not set) (try --headless)\n");
 }
 
 // F11 fills the screen with the picture at its 4:3 shape, on the text screen and in graphics, and

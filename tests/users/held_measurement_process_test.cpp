@@ -24,7 +24,7 @@ int CountEndingIn(const fs::path& folder, const std::string& suffix) {
 }
 
 TEST(HeldMeasurementProcess, AMeasurementTakenBeforeThePatientIsChosenIsSavedForThem) {
-  if (!fs::exists(fs::path(TVX_BUILD_DIR) / "measure")) GTEST_SKIP() << "build measure first";
+  if (!fs::exists(fs::path(TVX_BUILD_DIR) / "tensiovex")) GTEST_SKIP() << "build tensiovex first";
   // Misura, Start, a whole measurement; Utente, Input: keep it (S), a new user ROSSI; Salva,
   // confirmed; then the quit prompt.
   const std::string script =
@@ -39,7 +39,7 @@ TEST(HeldMeasurementProcess, AMeasurementTakenBeforeThePatientIsChosenIsSavedFor
     testing::WriteFile(work / "Measure.cfg", std::string("411\004"));
     std::string keys = script;
     if (!keep) keys.replace(keys.find("key I\nkey S\n"), 12, "key I\nkey N\n");
-    const testing::ProcessRun r = testing::RunHeadless("measure", scratch.path(), work, keys,
+    const testing::ProcessRun r = testing::RunHeadless("tensiovex", scratch.path(), work, keys,
                                                        "--clock 2026-03-05T10:00 --com1 sim:seed=1");
     EXPECT_EQ(r.status, 0) << r.events;
     // The measurement file and the trend index of the new user, or neither.
