@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/frontend.h"
+#include "tests/measure/unit_process.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 
@@ -574,4 +579,143 @@ TEST(SdlWindow, MeasureStartsAndBeepsQuietly) {
   ASSERT_TRUE(measure.started());
   EXPECT_EQ(measure.Wait(60), 0);
   EXPECT_EQ(tvx::testing::ReadFile(err), "");
+}
+
+namespace {
+
+// A key pressed on the window as the X server delivers it to the client: a KeyPress and a
+// KeyRelease for the key that types `keysym`, with Shift where the character needs it.
+void SendKey(Display* d, unsigned long window, KeySym keysym, bool shift = false) {
+  XKeyEvent e{};
+  e.display = d;
+  e.window = window;
+  e.root = DefaultRootWindow(d);
+  e.subwindow = 0;
+  e.same_screen = True;
+  e.keycode = XKeysymToKeycode(d, keysym);
+  e.state = shift ? ShiftMask : 0;
+  for (const int type : {KeyPress, KeyRelease}) {
+    e.type = type;
+    e.time = CurrentTime;
+    XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+  }
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+}
+
+void SendText(Display* d, unsigned long window, const std::string& text) {
+  for (const char c : text) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    const KeySym sym = c == ' ' ? XK_space : XStringToKeysym(std::string(1, upper ? c + 'a' - 'A' : c).c_str());
+    SendKey(d, window, sym, upper);
+  }
+}
+
+// The results screen is up: the yellow value boxes of the results table, top right.
+bool ShowsResults(Server& x, unsigned long window) {
+  XWindowAttributes a;
+  if (XGetWindowAttributes(x.display(), window, &a) == 0 || a.width < 64 || a.height < 48) return false;
+  XImage* img = XGetImage(x.display(), window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (img == nullptr) return false;
+  // The picture keeps 4:3 in the middle of the window.
+  const int w = std::min(a.width, a.height * 4 / 3);
+  const int h = w * 3 / 4;
+  const int left = (a.width - w) / 2;
+  const int top = (a.height - h) / 2;
+  int yellow = 0;
+  for (int y = top + h * 16 / 100; y < top + h * 26 / 100; ++y) {
+    for (int px = left + w * 76 / 100; px < left + w * 83 / 100; ++px) {
+      if ((XGetPixel(img, px, y) & 0xFFFFFF) == 0xFFFF55) ++yellow;
+    }
+  }
+  XDestroyImage(img);
+  return yellow > w * h / 1000;
+}
+
+}  // namespace
+
+// As a clinic uses it: the program started as the desktop entry starts it, in the account's home
+// with no options, finds the unit's line in the account's settings, measures and saves there.
+TEST(SdlWindow, AMeasurementFromTheDesktopEntryGoesThroughTheSettingsPort) {
+  if (!tvx::testing::UnitProcess::Built()) GTEST_SKIP() << "tensiovex-unit is not built";
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  Server x(server.display());
+  ASSERT_NE(x.display(), nullptr);
+
+  tvx::testing::TestFolder root;
+  const std::filesystem::path home = root.path() / "home";
+  const std::filesystem::path link = root.path() / "unit-line";
+  std::filesystem::create_directories(home / ".config/tensiovex");
+  constexpr int kSys = 140;
+  constexpr int kDia = 90;
+  tvx::testing::UnitProcess unit({"--link", link.string(), "--sys", std::to_string(kSys), "--dia",
+                                  std::to_string(kDia), "--hr", "70", "--seed", "2"});
+  ASSERT_FALSE(unit.Pty().empty()) << unit.firstLine;
+  tvx::testing::WriteFile(home / ".config/tensiovex/tensiovex.conf",
+                          "# the unit on this desk\ncom1 = " + link.string() + "\n");
+
+  // The desktop entry's command line, started in the home of an account whose environment
+  // names no data folder.
+  const std::string err = (root.path() / "err").string();
+  const std::string command = "cd '" + home.string() + "' && exec env -u TENSIOVEX_DATA -u XDG_CONFIG_HOME " +
+                              "-u XDG_DATA_HOME HOME='" + home.string() + "' '" + Measure() + "'";
+  const auto started = std::chrono::steady_clock::now();
+  Child measure({"/bin/sh", "-c", command}, server.display(), err);
+  ASSERT_TRUE(measure.started());
+  unsigned long id = 0;
+  while ((id = x.FindWindow("Tensiovex")) == 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
+  std::this_thread::sleep_for(std::chrono::seconds(5));  // the title animation
+
+  // Utente → Input: a new user ROSSI, Mario Rossi, in A:\ with the default range.
+  Display* d = x.display();
+  SendKey(d, id, XK_u);
+  SendKey(d, id, XK_Return);
+  SendText(d, id, "ROSSI");
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_s, true);
+  SendText(d, id, "Mario Rossi");
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_s, true);
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_Escape);
+  // Misura → Start, the cuff on, the valve closed; the unit pumps and lets the air out.
+  SendKey(d, id, XK_m);
+  SendKey(d, id, XK_s);
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_Return);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  bool results = false;
+  while (!(results = ShowsResults(x, id)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(results) << "no results screen: " << tvx::testing::ReadFile(err);
+  // Salva, its confirmation, then the quit prompt answered.
+  SendKey(d, id, XK_s, true);
+  SendKey(d, id, XK_s, true);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  SendKey(d, id, XK_space);
+  SendKey(d, id, XK_Escape);
+  SendKey(d, id, XK_s, true);
+  EXPECT_EQ(measure.Wait(30), 0) << tvx::testing::ReadFile(err);
+  EXPECT_GT(unit.Stop(), -1);
+
+  // The measurement is in the account's own data folder, as the unit sent it.
+  const std::filesystem::path data = home / ".local/share/tensiovex";
+  const std::string list = std::string(TVX_BUILD_DIR) + "/tensiovex-export --workdir '" + data.string() +
+                           "' trend ROSSI --json >'" + (root.path() / "trend.json").string() + "'";
+  ASSERT_EQ(std::system(list.c_str()), 0);
+  const auto trend = nlohmann::json::parse(tvx::testing::ReadFile(root.path() / "trend.json"));
+  ASSERT_EQ(trend.size(), 1u) << trend.dump();
+  EXPECT_TRUE(trend[0]["file_exists"].get<bool>());
+  const int sys = trend[0]["systolic"];
+  const int dia = trend[0]["diastolic"];
+  std::printf("unit sent sys %d dia %d; stored sys %d dia %d mean %d pulse %d\n", kSys, kDia, sys, dia,
+              trend[0]["mean"].get<int>(), trend[0]["pulse_rate"].get<int>());
+  EXPECT_NEAR(sys, kSys, 10);
+  EXPECT_NEAR(dia, kDia, 10);
+  EXPECT_EQ(tvx::testing::ReadFile(data / "Measure.cfg").substr(0, 3), "411") << "a new folder starts in colour";
 }
