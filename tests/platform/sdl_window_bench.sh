@@ -1,5 +1,5 @@
 #!/bin/sh
-# Memory and processor time of `measure` in its window, on an Xvfb of its own (1024 x 768).
+# Memory and processor time of `tensiovex` in its window, on an Xvfb of its own (1024 x 768).
 # usage: tests/platform/sdl_window_bench.sh BUILD_DIR [WARMUP_SECONDS]
 # First run: the first WARMUP seconds (title animation, default 8), then 10 seconds of idling in
 # the main menu. Second run: a whole measurement on the simulated unit, driven by a script, 40
