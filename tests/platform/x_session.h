@@ -208,7 +208,9 @@ struct Picture {
 inline Picture PictureOfWindow(Display* d, unsigned long window) {
   Picture p;
   XWindowAttributes a;
-  if (XGetWindowAttributes(d, window, &a) == 0 || a.width < 4 || a.height < 3) return p;
+  // A window that is not on the screen (yet) has no picture: XGetImage would be an X error,
+  // which ends the process.
+  if (XGetWindowAttributes(d, window, &a) == 0 || a.map_state != IsViewable || a.width < 4 || a.height < 3) return p;
   XImage* img = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   if (img == nullptr) return p;
   p.w = std::min(a.width, a.height * 4 / 3);
