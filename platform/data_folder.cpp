@@ -185,7 +185,8 @@ std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places,
       choice.note += " (made)";
     }
   }
-  if (use == DataFolderUse::Furnish && !Furnish(choice.folder, places, &choice.note, error)) return std::nullopt;
+  if (use == DataFolderUse::Furnish && !Furnish(choice.folder, places, &choice.note, error))
+    return std::nullopt;
   return choice;
 }
 

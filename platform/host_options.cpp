@@ -38,14 +38,16 @@ void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
                  "else $TENSIOVEX_DATA, data-folder of the settings files, or the account's data folder)");
   app.add_flag("--visual-bell", o.visualBell, "a beep flashes the window's border instead of sounding");
   if (withPorts) {
-    app.add_option("--com1", o.com1,
-                   "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit; overrides com1 "
-                   "of the settings files (man tensiovex.conf)");
+    app.add_option(
+        "--com1", o.com1,
+        "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit; overrides com1 "
+        "of the settings files (man tensiovex.conf)");
     app.add_option("--com2", o.com2, "COM2: as --com1; overrides com2 of the settings files");
-    app.add_option("--lpt1", o.lpt1,
-                   "printer: cups (the default CUPS printer; the default), cups:QUEUE, cups-raw:QUEUE "
-                   "(the stream unrendered), a file (jobs appended), a device, |command, or offline; overrides "
-                   "lpt1 of the settings files");
+    app.add_option(
+        "--lpt1", o.lpt1,
+        "printer: cups (the default CUPS printer; the default), cups:QUEUE, cups-raw:QUEUE "
+        "(the stream unrendered), a file (jobs appended), a device, |command, or offline; overrides "
+        "lpt1 of the settings files");
   }
 }
 

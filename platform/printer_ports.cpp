@@ -188,7 +188,8 @@ std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* erro
   if (where.empty() || where == "cups") return MakeCupsPrinter("", false, renderer);
   if (where == "cups-raw") return MakeCupsPrinter("", true, nullptr);
   for (const std::string prefix : {"cups:", "cups-raw:"}) {
-    if (where.rfind(prefix, 0) == 0) return MakeCupsPrinter(where.substr(prefix.size()), prefix == "cups-raw:", renderer);
+    if (where.rfind(prefix, 0) == 0)
+      return MakeCupsPrinter(where.substr(prefix.size()), prefix == "cups-raw:", renderer);
   }
   if (where[0] == '|') return std::make_unique<CommandPrinter>(where.substr(1));
   struct stat st {};

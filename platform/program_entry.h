@@ -15,7 +15,7 @@ struct ProgramMain {
   FrontendKind frontend = FrontendKind::Window;
   bool withPorts = false;  // --com1, --com2, --lpt1
   SerialFactory serialFactory;
-  JobRenderer renderJob;  // how the CUPS printer draws a job (measure); null: it cannot
+  JobRenderer renderJob;   // how the CUPS printer draws a job (measure); null: it cannot
   SettingCheck checkPort;  // what a com1 or com2 of the settings files may be; null: anything
 };
 

@@ -443,10 +443,11 @@ int main(int argc, char** argv) try {
   // The common options may stand on either side of the subcommand.
   app.fallthrough();
   std::string list = tvx::kUserListFileName;  // in the working folder unless given
-  std::string workdir;  // the data folder, as the programs find it, unless given
+  std::string workdir;                        // the data folder, as the programs find it, unless given
   std::vector<std::string> drives;
   app.add_option("--list", list, "the user list (default USER.NME in the working folder)");
-  app.add_option("--workdir", workdir, "the working folder, drive A: (default: the data folder tensiovex uses)");
+  app.add_option("--workdir", workdir,
+                 "the working folder, drive A: (default: the data folder tensiovex uses)");
   app.add_option("--drive", drives, "map a drive letter to a folder, X=FOLDER (repeatable)");
   bool csv = false, json = false;
   auto formats = [&](CLI::App* sub) {

@@ -116,7 +116,7 @@ TEST(DataFolder, TheClinicFolderComesFromTheEnvironmentBeforeTheSettings) {
 TEST(DataFolder, PlacesThatCannotBeMeantAreRefusedAndNothingIsMade) {
   struct Case {
     const char* name;
-    std::string clinic;  // @ for a folder in the rig
+    std::string clinic;      // @ for a folder in the rig
     std::string configured;  // the settings' data-folder, @ for the rig
     bool home = true;
     std::string error;  // @ for the rig

@@ -17,11 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/frontend.h"
 #include "tests/measure/unit_process.h"
@@ -461,7 +460,8 @@ TEST(SdlWindow, AMeasurementFromTheDesktopEntryGoesThroughTheSettingsPort) {
   Child measure({"/bin/sh", "-c", command}, server.display(), err);
   ASSERT_TRUE(measure.started());
   unsigned long id = 0;
-  while ((id = x.FindWindow("Tensiovex")) == 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+  while ((id = x.FindWindow("Tensiovex")) == 0 &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
@@ -514,5 +514,6 @@ TEST(SdlWindow, AMeasurementFromTheDesktopEntryGoesThroughTheSettingsPort) {
               trend[0]["mean"].get<int>(), trend[0]["pulse_rate"].get<int>());
   EXPECT_NEAR(sys, kSys, 10);
   EXPECT_NEAR(dia, kDia, 10);
-  EXPECT_EQ(tvx::testing::ReadFile(data / "Measure.cfg").substr(0, 3), "411") << "a new folder starts in colour";
+  EXPECT_EQ(tvx::testing::ReadFile(data / "Measure.cfg").substr(0, 3), "411")
+      << "a new folder starts in colour";
 }

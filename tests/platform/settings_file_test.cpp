@@ -56,7 +56,8 @@ TEST(SettingsFile, LinesAreReadOrRefusedWithTheReason) {
     Settings s;
     std::string what;
     ASSERT_TRUE(ParseSettingsLine(c.line, "F, line 7", kChecks, &s, &what)) << what;
-    for (Setting Settings::*key : {&Settings::dataFolder, &Settings::com1, &Settings::com2, &Settings::lpt1}) {
+    for (Setting Settings::*key :
+         {&Settings::dataFolder, &Settings::com1, &Settings::com2, &Settings::lpt1}) {
       if (key == c.key) {
         EXPECT_EQ((s.*key).value, c.value);
         EXPECT_EQ((s.*key).from, "F, line 7");
@@ -74,9 +75,11 @@ TEST(SettingsFile, LinesAreReadOrRefusedWithTheReason) {
       {"com1 = # nothing yet", nullptr, "com1 wants a value"},
       {"data-folder = srv/tensiovex", nullptr, "data-folder wants an absolute path, not srv/tensiovex"},
       {"com1 = sim:sys=abc", nullptr, "com1 = sim:sys=abc: sim: sys=abc is not valid (mmHg, 40 to 290)"},
-      {"com2 = sim:sys=100,dia=95", nullptr, "com2 = sim:sys=100,dia=95: sim: dia=95 must be at least 10 below sys=100"},
+      {"com2 = sim:sys=100,dia=95", nullptr,
+       "com2 = sim:sys=100,dia=95: sim: dia=95 must be at least 10 below sys=100"},
       {"lpt1 = cups:", nullptr, "lpt1 = cups:: cups:QUEUE wants the name of a CUPS queue, not ''"},
-      {"lpt1 = cups:Ufficio 2", nullptr, "lpt1 = cups:Ufficio 2: cups:QUEUE wants the name of a CUPS queue, not 'Ufficio 2'"},
+      {"lpt1 = cups:Ufficio 2", nullptr,
+       "lpt1 = cups:Ufficio 2: cups:QUEUE wants the name of a CUPS queue, not 'Ufficio 2'"},
       {"lpt1 = |", nullptr, "lpt1 = |: |command needs a command"},
   };
   for (const Case& c : bad) {
@@ -167,7 +170,8 @@ TEST(SettingsFile, TheAccountsFileFollowsTheXdgRules) {
   const Case cases[] = {
       {"XDG_CONFIG_HOME", "/x/cfg", "/home/ana", "/x/cfg/tensiovex/tensiovex.conf"},
       {"no XDG_CONFIG_HOME", nullptr, "/home/ana", "/home/ana/.config/tensiovex/tensiovex.conf"},
-      {"a relative XDG_CONFIG_HOME is ignored", "cfg", "/home/ana", "/home/ana/.config/tensiovex/tensiovex.conf"},
+      {"a relative XDG_CONFIG_HOME is ignored", "cfg", "/home/ana",
+       "/home/ana/.config/tensiovex/tensiovex.conf"},
   };
   const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
   const char* savedHome = std::getenv("HOME");
@@ -198,8 +202,8 @@ TEST(SettingsFile, AnOptionOverridesBothFiles) {
   Home home;
   WriteFile(home.files.system, "com1 = /dev/ttyS0\ncom2 = /dev/ttyS1\nlpt1 = cups:Ufficio\n");
   WriteFile(home.files.account, "com2 = /dev/ttyUSB0\n");
-  tvx::platform::ProgramMain m{"tensiovex", "", tvx::platform::FrontendKind::Window, true, nullptr, nullptr,
-                               tvx::CheckSerialPortName};
+  tvx::platform::ProgramMain m{
+      "tensiovex", "", tvx::platform::FrontendKind::Window, true, nullptr, nullptr, tvx::CheckSerialPortName};
   struct Case {
     std::vector<std::string> args;
     std::string com1, com2, lpt1;

@@ -17,8 +17,8 @@
 #include <vector>
 
 // Last: the X headers define names (None, Bool) that other headers use for their own.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -210,7 +210,8 @@ inline Picture PictureOfWindow(Display* d, unsigned long window) {
   XWindowAttributes a;
   // A window that is not on the screen (yet) has no picture: XGetImage would be an X error,
   // which ends the process.
-  if (XGetWindowAttributes(d, window, &a) == 0 || a.map_state != IsViewable || a.width < 4 || a.height < 3) return p;
+  if (XGetWindowAttributes(d, window, &a) == 0 || a.map_state != IsViewable || a.width < 4 || a.height < 3)
+    return p;
   XImage* img = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   if (img == nullptr) return p;
   p.w = std::min(a.width, a.height * 4 / 3);
@@ -219,7 +220,8 @@ inline Picture PictureOfWindow(Display* d, unsigned long window) {
   const int top = (a.height - p.h) / 2;
   p.px.resize(static_cast<size_t>(p.w) * p.h);
   for (int y = 0; y < p.h; ++y) {
-    for (int x = 0; x < p.w; ++x) p.px[static_cast<size_t>(y) * p.w + x] = XGetPixel(img, left + x, top + y) & 0xFFFFFF;
+    for (int x = 0; x < p.w; ++x)
+      p.px[static_cast<size_t>(y) * p.w + x] = XGetPixel(img, left + x, top + y) & 0xFFFFFF;
   }
   XDestroyImage(img);
   return p;
@@ -239,7 +241,8 @@ inline void SendKey(Display* d, unsigned long window, KeySym keysym, bool shift 
   for (const int type : {KeyPress, KeyRelease}) {
     e.type = type;
     e.time = CurrentTime;
-    XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+    XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               reinterpret_cast<XEvent*>(&e));
   }
   XSync(d, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -248,7 +251,8 @@ inline void SendKey(Display* d, unsigned long window, KeySym keysym, bool shift 
 inline void SendText(Display* d, unsigned long window, const std::string& text) {
   for (const char c : text) {
     const bool upper = c >= 'A' && c <= 'Z';
-    const KeySym sym = c == ' ' ? XK_space : XStringToKeysym(std::string(1, upper ? c + 'a' - 'A' : c).c_str());
+    const KeySym sym =
+        c == ' ' ? XK_space : XStringToKeysym(std::string(1, upper ? c + 'a' - 'A' : c).c_str());
     SendKey(d, window, sym, upper);
   }
 }

@@ -36,7 +36,8 @@ struct Account {
                                 args + " >'" + (root.path() / "out").string() + "' 2>'" +
                                 (root.path() / "err").string() + "' </dev/null";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(root.path() / "out"), ReadFile(root.path() / "err")};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(root.path() / "out"),
+            ReadFile(root.path() / "err")};
   }
   std::string Script(const std::string& name, const std::string& lines) const {
     const fs::path path = root.path() / name;
@@ -73,12 +74,14 @@ TEST(OneDataFolder, ProgramsAndToolsStartedInTheHomeShareTheAccountsFolder) {
   ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
 
   // setup chooses Hercules in the same folder; deluser removes the user from it.
-  r = a.Start("tensiovex-setup", "--headless --script '" + a.Script("setup.script", "key Space\ntype 11\nkey 4\nkey S\n") + "'");
+  r = a.Start("tensiovex-setup",
+              "--headless --script '" + a.Script("setup.script", "key Space\ntype 11\nkey 4\nkey S\n") + "'");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind("tensiovex-setup: data folder " + a.data.string(), 0), 0u) << r.out;
   EXPECT_EQ(ReadFile(a.data / "Measure.cfg"), "111\x04");
-  r = a.Start("tensiovex-deluser",
-              "--headless --script '" + a.Script("deluser.script", "type ROSSI\nkey Enter\nkey s\nkey Esc\n") + "'");
+  r = a.Start(
+      "tensiovex-deluser",
+      "--headless --script '" + a.Script("deluser.script", "type ROSSI\nkey Enter\nkey s\nkey Esc\n") + "'");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = a.Start("tensiovex-export", "users --csv");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -97,7 +100,8 @@ TEST(OneDataFolder, ProgramsAndToolsStartedInTheHomeShareTheAccountsFolder) {
                        (a.home / ".config/tensiovex/tensiovex.conf").string() + ", line 1)\n");
   r = a.Start("tensiovex-export", "users --csv", "TENSIOVEX_DATA='" + other.string() + "'");
   EXPECT_EQ(r.status, 1) << "the environment's folder holds no user list: " << r.out;
-  EXPECT_NE(r.err.find("data folder " + other.string() + " (from $TENSIOVEX_DATA)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("data folder " + other.string() + " (from $TENSIOVEX_DATA)"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(other / "Measure.cfg")) << "a tool that only reads furnishes nothing";
 }
 
@@ -111,10 +115,12 @@ TEST(OneDataFolder, UsageAndSettingsErrorsEndWithStatusTwoAndOneLine) {
     std::string error;  // the one line, {F} for the account's settings file
   };
   const Case cases[] = {
-      {"tensiovex", "--bogus", "", "tensiovex: The following argument was not expected: --bogus (--help for usage)"},
+      {"tensiovex", "--bogus", "",
+       "tensiovex: The following argument was not expected: --bogus (--help for usage)"},
       {"tensiovex-setup", "--headless extra", "",
        "tensiovex-setup: The following argument was not expected: extra (--help for usage)"},
-      {"tensiovex-deluser", "--clock", "", "tensiovex-deluser: --clock: 1 required TEXT missing (--help for usage)"},
+      {"tensiovex-deluser", "--clock", "",
+       "tensiovex-deluser: --clock: 1 required TEXT missing (--help for usage)"},
       {"tensiovex", "--headless", "com1 = /dev/ttyS0 # the back port\nlpt1 cups\n",
        "tensiovex: {F}, line 2: expected KEY = VALUE (keys: data-folder, com1, com2, lpt1)"},
       {"tensiovex-setup", "--headless", "printer = cups\n",
