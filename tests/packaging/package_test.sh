@@ -25,8 +25,13 @@ lockdir=/run/lock
 exec 9>"$lockdir/tensiovex-package-test.lock"
 flock -w 3600 9 || fail "another package test holds the lock"
 marker=/var/lib/tensiovex-package-test.installed
+# The same for a system settings file the test wrote (it writes one only where there is none).
+settings_marker=/var/lib/tensiovex-package-test.settings
 installed() { dpkg-query -W -f='${Status}' tensiovex 2>/dev/null | grep -q "install ok installed"; }
 remove() {
+  if [ -e "$settings_marker" ]; then
+    rm -f /etc/tensiovex.conf "$settings_marker"
+  fi
   if [ -e "$marker" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq tensiovex >/dev/null 2>&1 || true
     rm -f "$marker"
@@ -97,6 +102,23 @@ as_user tensiovex-setup --headless --script "$work/setup.script" >"$work/out" 2>
 printf '%s\n' 'type ROSSI' 'key Enter' 'key s' 'key Esc' >"$work/deluser.script"
 as_user tensiovex-deluser --headless --script "$work/deluser.script" >"$work/out" 2>&1 || { cat "$work/out"; fail "tensiovex-deluser"; }
 as_user tensiovex-export users --csv 2>/dev/null | grep -q ROSSI && fail "tensiovex-deluser did not remove ROSSI"
+
+# The system's settings file names a clinic's folder: the installed program reads /etc. A file
+# the administrator wrote is left alone, and this check with it.
+if [ -e /etc/tensiovex.conf ]; then
+  echo "SKIPPED (part): /etc/tensiovex.conf exists on this machine"
+else
+  clinic="$work/clinic"
+  mkdir -p "$clinic"
+  touch "$settings_marker"
+  printf 'data-folder = %s   # the clinic\n' "$clinic" >/etc/tensiovex.conf
+  printf '%s\n' 'wait 4000' 'key Esc' 'key S' >"$work/quit.script"
+  as_user tensiovex --headless --script "$work/quit.script" >"$work/out" 2>"$work/err" ||
+    { cat "$work/out" "$work/err"; fail "tensiovex with a clinic's folder"; }
+  [ "$(head -1 "$work/out")" = "tensiovex: data folder $clinic (from /etc/tensiovex.conf, line 1); new: Measure.cfg PATIENT.TAB" ] ||
+    fail "with /etc/tensiovex.conf tensiovex said: $(head -1 "$work/out")"
+  rm -f /etc/tensiovex.conf "$settings_marker"
+fi
 
 # A wrong line in the settings: one line naming the file and the line, status 2, no window.
 printf '%s\n' 'com1 = /dev/ttyS0' 'printer = cups' >"$home/.config/tensiovex/tensiovex.conf"
