@@ -13,7 +13,7 @@ deps:
 $(RUN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-PROGRAMS := measure setup deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export
+PROGRAMS := tensiovex tensiovex-setup tensiovex-deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export
 
 # The programs and tools only; the tests are built by `make test`.
 build: deps $(RUN_BUILD)/build.ninja
@@ -28,7 +28,7 @@ workdir: build
 
 # Both serial ports are the simulated unit, so a measurement works whichever port setup chose.
 run: workdir
-	cd $(WORKDIR) && ../$(RUN_BUILD)/measure --com1 sim --com2 sim
+	cd $(WORKDIR) && ../$(RUN_BUILD)/tensiovex --com1 sim --com2 sim
 
 test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_WERROR=ON -DTVX_SANITIZE=ON

@@ -1,11 +1,12 @@
-// deluser: removes users from the user list of measure (USER.NME).
+// tensiovex-deluser: removes users from the user list of tensiovex (USER.NME).
 #include "deluser/deluser.h"
 #include "platform/program_entry.h"
 
 int main(int argc, char** argv) {
   const tvx::platform::ProgramMain m{
-      "deluser",
-      "deluser: removes users, named by their access code, from the user list of measure (USER.NME)",
+      "tensiovex-deluser",
+      "tensiovex-deluser: removes users, named by their access code, from the user list of tensiovex "
+      "(USER.NME)",
       tvx::platform::FrontendKind::Terminal, false, nullptr};
   return tvx::platform::RunProgramMain(
       argc, argv, m, [](tvx::platform::Host& host) { return tvx::deluser::RunDeluser(host); });

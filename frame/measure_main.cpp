@@ -1,4 +1,4 @@
-// measure: the Tensiovex measuring program.
+// tensiovex: the Tensiovex measuring program.
 #include <memory>
 
 #include "frame/startup.h"
@@ -14,12 +14,13 @@ int main(int argc, char** argv) {
     return tvx::render::RenderStreamPdf(stream, tvx::render::Sheet{width, height}, pdf, error);
   };
   const tvx::platform::ProgramMain m{
-      "measure",
-      "measure: blood pressure and pulse wave measurement with the Tensiovex unit",
+      "tensiovex",
+      "tensiovex: blood pressure and pulse wave measurement with the Tensiovex unit",
       tvx::platform::FrontendKind::Window,
       true,
       tvx::OpenSerialPort,
       render,
+      tvx::CheckSerialPortName,
       tvx::ShowStartupFailure};
   return tvx::platform::RunProgramMain(argc, argv, m, [](tvx::platform::Host& host) {
     auto program = std::make_unique<tvx::Program>(host);

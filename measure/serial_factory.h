@@ -11,5 +11,7 @@ namespace tvx {
 // process, otherwise a device or pty path.
 std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::string& where, platform::Clock& clock,
                                                      std::string* error);
+// What OpenSerialPort refuses, told without opening anything (for the settings files).
+bool CheckSerialPortName(const std::string& where, std::string* why);
 
 }  // namespace tvx

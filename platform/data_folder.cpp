@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/host_options.h"
 #include "platform/posix_io.h"
 
 namespace tvx::platform {
@@ -24,45 +25,6 @@ namespace fs = std::filesystem;
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  const size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-// "data-folder = PATH" from the configuration file; blank lines and lines starting with # are
-// skipped. A file that is missing says nothing; one that cannot be read, or that says something
-// this program does not understand, is an error rather than a reason to store patients' data
-// somewhere the administrator did not mean.
-bool ReadConfiguredFolder(const std::string& path, std::string* folder, std::string* error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string t = Trim(line);
-    if (t.empty() || t[0] == '#') continue;
-    const size_t eq = t.find('=');
-    if (eq == std::string::npos || Trim(t.substr(0, eq)) != "data-folder") {
-      *error = path + ", line " + std::to_string(number) + ": expected data-folder = PATH";
-      return false;
-    }
-    *folder = Trim(t.substr(eq + 1));
-  }
-  if (in.bad()) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  return true;
 }
 
 // Creates `name` in `folder` with `bytes` only when no such file exists: the bytes go to a
@@ -120,7 +82,7 @@ bool Furnish(const std::string& folder, const DataFolderPlaces& places, std::str
   bool made = false;
   std::string madeList;
   if (!files.Exists("Measure.cfg")) {
-    const std::string config(kFirstConfig.begin(), kFirstConfig.end());
+    const std::string config(kNewDataFolderConfig.begin(), kNewDataFolderConfig.end());
     if (!CreateMissing(folder, "Measure.cfg", config, &made, error)) return false;
     if (made) madeList += " Measure.cfg";
   }
@@ -142,10 +104,10 @@ bool Furnish(const std::string& folder, const DataFolderPlaces& places, std::str
 
 }  // namespace
 
-DataFolderPlaces HostDataFolderPlaces() {
+DataFolderPlaces HostDataFolderPlaces(const Settings& settings) {
   DataFolderPlaces p;
   p.clinicFolder = Env(kClinicFolderVariable);
-  p.configFile = std::string(TVX_SYSCONF_DIR) + "/tensiovex.conf";
+  p.configuredFolder = settings.dataFolder;
   p.xdgDataHome = Env("XDG_DATA_HOME");
   p.home = Env("HOME");
   if (p.home.empty()) {
@@ -162,7 +124,8 @@ DataFolderPlaces HostDataFolderPlaces() {
   return p;
 }
 
-std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places, std::string* error) {
+std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places, DataFolderUse use,
+                                                 std::string* error) {
   if (FileSystem(places.currentFolder).Exists("Measure.cfg"))
     return DataFolderChoice{places.currentFolder, ""};
 
@@ -170,8 +133,8 @@ std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places,
   std::string clinic = places.clinicFolder;
   std::string from = std::string("$") + kClinicFolderVariable;
   if (clinic.empty()) {
-    if (!ReadConfiguredFolder(places.configFile, &clinic, error)) return std::nullopt;
-    from = places.configFile;
+    clinic = places.configuredFolder.value;
+    from = places.configuredFolder.from;
   }
   if (!clinic.empty()) {
     // The clinic's folder is the administrator's to make, with the owner and the permissions
@@ -200,6 +163,10 @@ std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places,
     choice.folder = base + "/tensiovex";
     choice.note = "data folder " + choice.folder;
     std::error_code ec;
+    if (use == DataFolderUse::ReadOnly && !fs::is_directory(choice.folder, ec)) {
+      *error = "no data folder " + choice.folder + " yet: start tensiovex first, or give --workdir DIR";
+      return std::nullopt;
+    }
     if (!fs::is_directory(choice.folder, ec)) {
       // Patients' data: readable by the user alone, and so is any folder above it made here,
       // as the XDG rules ask.
@@ -218,8 +185,16 @@ std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places,
       choice.note += " (made)";
     }
   }
-  if (!Furnish(choice.folder, places, &choice.note, error)) return std::nullopt;
+  if (use == DataFolderUse::Furnish && !Furnish(choice.folder, places, &choice.note, error))
+    return std::nullopt;
   return choice;
+}
+
+std::optional<DataFolderChoice> ChooseHostDataFolder(DataFolderUse use, std::string* error) {
+  // A tool takes no serial port and no printer: of those keys it checks only what the host can.
+  const auto settings = ReadSettings(HostSettingsFiles(), SettingChecks{nullptr, CheckPrinterName}, error);
+  if (!settings) return std::nullopt;
+  return ChooseDataFolder(HostDataFolderPlaces(*settings), use, error);
 }
 
 }  // namespace tvx::platform

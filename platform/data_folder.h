@@ -7,23 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings_file.h"
+
 namespace tvx::platform {
 
-// Measure.cfg as setup creates it: Hercules, Epson FX, COM1 and a zero offset of 4.
-inline constexpr std::array<uint8_t, 4> kFirstConfig = {'1', '1', '1', 4};
+// Measure.cfg of a data folder made for a new account: VGA, Epson FX, COM1 and a zero offset of
+// 4, so that the first start shows the screens in colour on any monitor of today.
+inline constexpr std::array<uint8_t, 4> kNewDataFolderConfig = {'4', '1', '1', 4};
 inline constexpr char kClinicFolderVariable[] = "TENSIOVEX_DATA";
 
 // Where to look, as the host tells it (HostDataFolderPlaces); tests give their own.
 struct DataFolderPlaces {
   std::string currentFolder = ".";
   std::string clinicFolder;              // $TENSIOVEX_DATA
-  std::string configFile;                // /etc/tensiovex.conf, "data-folder = PATH"
+  Setting configuredFolder;              // data-folder from the settings files
   std::string xdgDataHome;               // $XDG_DATA_HOME
   std::string home;                      // $HOME, else the password database's
   std::vector<std::string> shippedData;  // folders that may hold the shipped PATIENT.TAB
 };
 
-DataFolderPlaces HostDataFolderPlaces();
+DataFolderPlaces HostDataFolderPlaces(const Settings& settings);
+
+// A program makes its data folder and gives it what it lacks; a tool that only reads takes the
+// folder as it finds it.
+enum class DataFolderUse { Furnish, ReadOnly };
 
 struct DataFolderChoice {
   std::string folder;
@@ -31,11 +38,16 @@ struct DataFolderChoice {
 };
 
 // In this order: the current folder when it holds Measure.cfg; the clinic's folder, from
-// $TENSIOVEX_DATA or else from the configuration file (it must exist already); the per-user
-// folder $XDG_DATA_HOME/tensiovex or ~/.local/share/tensiovex (made when missing, private to
-// the user). A folder other than the current one is given Measure.cfg and the shipped
-// PATIENT.TAB when it lacks them; files already there are never touched. Nothing with `error`
+// $TENSIOVEX_DATA or else from the settings files (it must exist already); the per-user folder
+// $XDG_DATA_HOME/tensiovex or ~/.local/share/tensiovex (made when missing, private to the user).
+// To Furnish, a folder other than the current one is given Measure.cfg and the shipped
+// PATIENT.TAB when it lacks them; files already there are never touched. ReadOnly makes and
+// writes nothing, and a per-user folder that is not there yet is an error. Nothing with `error`
 // set when no folder can be used.
-std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places, std::string* error);
+std::optional<DataFolderChoice> ChooseDataFolder(const DataFolderPlaces& places, DataFolderUse use,
+                                                 std::string* error);
+
+// The same for a tool of this host: the settings files read, then the folder chosen.
+std::optional<DataFolderChoice> ChooseHostDataFolder(DataFolderUse use, std::string* error);
 
 }  // namespace tvx::platform

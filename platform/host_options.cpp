@@ -33,17 +33,24 @@ void AddHostOptions(CLI::App& app, HostOptions& o, bool withPorts) {
   app.add_option("--drive", o.drives, "map a drive letter to a folder, X=FOLDER (repeatable)");
   app.add_option("--clock", o.clockStart,
                  "start the virtual clock of headless mode at YYYY-MM-DDTHH:MM (default: now)");
-  app.add_option("--workdir", o.workingFolder, "the working folder, drive A: (default: the current folder)");
+  app.add_option("--workdir", o.workingFolder,
+                 "the working folder, drive A: (without it: the current folder when it holds Measure.cfg, "
+                 "else $TENSIOVEX_DATA, data-folder of the settings files, or the account's data folder)");
   app.add_flag("--visual-bell", o.visualBell, "a beep flashes the window's border instead of sounding");
   if (withPorts) {
-    app.add_option("--com1", o.com1,
-                   "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit "
-                   "(default: the one serial adapter in /dev/serial/by-id)");
+    app.add_option(
+        "--com1", o.com1,
+        "COM1: a device or pty path, or sim[:key=value,...] for the simulated unit; overrides com1 "
+        "of the settings files (man tensiovex.conf; without either: the one serial adapter in "
+        "/dev/serial/by-id)");
     app.add_option("--com2", o.com2,
-                   "COM2: as --com1 (default: that adapter only while --com1 is not given)");
-    app.add_option("--lpt1", o.lpt1,
-                   "printer: cups (the default CUPS printer; the default), cups:QUEUE, cups-raw:QUEUE "
-                   "(the stream unrendered), a file (jobs appended), a device, |command, or offline");
+                   "COM2: as --com1; overrides com2 of the settings files (without either: that "
+                   "adapter only while COM1 is not named either)");
+    app.add_option(
+        "--lpt1", o.lpt1,
+        "printer: cups (the default CUPS printer; the default), cups:QUEUE, cups-raw:QUEUE "
+        "(the stream unrendered), a file (jobs appended), a device, |command, or offline; overrides "
+        "lpt1 of the settings files");
   }
 }
 

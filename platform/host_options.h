@@ -61,5 +61,7 @@ std::unique_ptr<SerialPort> MakeUnnamedSerialPort(Clock& clock);
 // "|command", "offline".
 std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* error,
                                      const JobRenderer& renderer = nullptr);
+// What MakePrinter refuses, told without opening anything (for the settings files).
+bool CheckPrinterName(const std::string& where, std::string* why);
 
 }  // namespace tvx::platform

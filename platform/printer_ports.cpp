@@ -158,11 +158,7 @@ class OfflinePrinter final : public Printer {
 
 }  // namespace
 
-std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* error,
-                                     const JobRenderer& renderer) {
-  if (where == "offline") return std::make_unique<OfflinePrinter>();
-  if (where.empty() || where == "cups") return MakeCupsPrinter("", false, renderer);
-  if (where == "cups-raw") return MakeCupsPrinter("", true, nullptr);
+bool CheckPrinterName(const std::string& where, std::string* why) {
   for (const std::string prefix : {"cups:", "cups-raw:"}) {
     if (where.rfind(prefix, 0) != 0) continue;
     const std::string queue = where.substr(prefix.size());
@@ -171,18 +167,31 @@ std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* erro
                        queue.find_first_of(" /#\t\"'") == std::string::npos &&
                        std::all_of(queue.begin(), queue.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (!named) {
-      *error = "--lpt1 " + prefix + "QUEUE wants the name of a CUPS queue, not '" + queue + "'";
-      return nullptr;
+      *why = prefix + "QUEUE wants the name of a CUPS queue, not '" + queue + "'";
+      return false;
     }
-    return MakeCupsPrinter(queue, prefix == "cups-raw:", renderer);
   }
-  if (!where.empty() && where[0] == '|') {
-    if (where.size() < 2) {
-      *error = "--lpt1 |command needs a command";
-      return nullptr;
-    }
-    return std::make_unique<CommandPrinter>(where.substr(1));
+  if (where == "|") {
+    *why = "|command needs a command";
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* error,
+                                     const JobRenderer& renderer) {
+  if (std::string why; !CheckPrinterName(where, &why)) {
+    *error = "--lpt1 " + why;
+    return nullptr;
+  }
+  if (where == "offline") return std::make_unique<OfflinePrinter>();
+  if (where.empty() || where == "cups") return MakeCupsPrinter("", false, renderer);
+  if (where == "cups-raw") return MakeCupsPrinter("", true, nullptr);
+  for (const std::string prefix : {"cups:", "cups-raw:"}) {
+    if (where.rfind(prefix, 0) == 0)
+      return MakeCupsPrinter(where.substr(prefix.size()), prefix == "cups-raw:", renderer);
+  }
+  if (where[0] == '|') return std::make_unique<CommandPrinter>(where.substr(1));
   struct stat st {};
   const bool device = ::stat(where.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
   return std::make_unique<FilePrinter>(where, device);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/command_line.h"
 #include "platform/data_folder.h"
 #include "platform/version.h"
 
@@ -47,22 +48,49 @@ int EndBeforeScreen(const ProgramMain& m, const HostOptions& options, const std:
   return kStatus;
 }
 
+bool SettleHostOptions(const CLI::App& app, const ProgramMain& m, const SettingsFiles& files,
+                       HostOptions* options, std::string* note, std::string* error) {
+  note->clear();
+  const auto settings = ReadSettings(files, SettingChecks{m.checkPort, CheckPrinterName}, error);
+  if (!settings) return false;
+  if (m.withPorts) {
+    const struct {
+      const char* option;
+      const Setting& setting;
+      std::string& value;
+    } ports[] = {
+        {"--com1", settings->com1, options->com1},
+        {"--com2", settings->com2, options->com2},
+        {"--lpt1", settings->lpt1, options->lpt1},
+    };
+    for (const auto& p : ports) {
+      if (app.count(p.option) == 0 && p.setting.given()) p.value = p.setting.value;
+    }
+  }
+  if (app.count("--workdir") == 0) {
+    const auto choice = ChooseDataFolder(HostDataFolderPlaces(*settings), DataFolderUse::Furnish, error);
+    if (!choice) return false;
+    options->workingFolder = choice->folder;
+    *note = choice->note;
+  }
+  return true;
+}
+
 int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body) {
-  CLI::App app{m.description};
+  CLI::App app{m.description, m.name};
   HostOptions options;
   AddHostOptions(app, options, m.withPorts);
   AddVersionFlag(app, m.name);
-  CLI11_PARSE(app, argc, argv);
-
-  if (app.count("--workdir") == 0) {
-    std::string error;
-    const auto choice = ChooseDataFolder(HostDataFolderPlaces(), &error);
-    if (!choice) return EndBeforeScreen(m, options, error);
-    options.workingFolder = choice->folder;
-    if (!choice->note.empty()) std::cout << m.name << ": " << choice->note << std::endl;
-  }
+  constexpr int kUsage = 2;
+  if (const auto status = ParseCommandLine(app, argc, argv, m.name, kUsage)) return *status;
 
   std::string error;
+  std::string note;
+  if (!SettleHostOptions(app, m, HostSettingsFiles(), &options, &note, &error)) {
+    return EndBeforeScreen(m, options, error);
+  }
+  if (!note.empty()) std::cout << m.name << ": " << note << std::endl;
+
   auto host = BuildHost(options, m.frontend, m.serialFactory, &error, m.renderJob);
   // A window that cannot be opened (no display) can show nothing, and the message host finds so too.
   if (!host) return EndBeforeScreen(m, options, error);

@@ -6,20 +6,29 @@
 #include <string_view>
 
 #include "platform/host_options.h"
+#include "platform/settings_file.h"
 
 namespace tvx::platform {
 
 struct ProgramMain {
-  std::string name;         // "measure"
+  std::string name;         // "tensiovex"
   std::string description;  // the --help headline
   FrontendKind frontend = FrontendKind::Window;
   bool withPorts = false;  // --com1, --com2, --lpt1
   SerialFactory serialFactory;
-  JobRenderer renderJob;  // how the CUPS printer draws a job (measure); null: it cannot
+  JobRenderer renderJob;   // how the CUPS printer draws a job (measure); null: it cannot
+  SettingCheck checkPort;  // what a com1 or com2 of the settings files may be; null: anything
   // The program's own screen for why it ends before it starts (the reason in code page 437);
   // null: standard error alone tells it.
   std::function<void(Host&, std::string_view why)> showStartupFailure;
 };
+
+// What the command line left open, from the settings files (com1, com2, lpt1) and the data
+// folder (without --workdir). False with the message the program ends with, status 2, before
+// any window or terminal is taken; `note` is what to say on standard output (the data folder
+// chosen), empty when nothing.
+bool SettleHostOptions(const CLI::App& app, const ProgramMain& m, const SettingsFiles& files,
+                       HostOptions* options, std::string* note, std::string* error);
 
 int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body);
 

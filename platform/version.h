@@ -9,7 +9,7 @@ class App;
 
 namespace tvx::platform {
 
-std::string VersionText(const std::string& program);  // "measure (Tensiovex for Linux) 1.0.0"
+std::string VersionText(const std::string& program);  // "tensiovex (Tensiovex for Linux) 1.0.0"
 void AddVersionFlag(CLI::App& app, const std::string& program);
 
 }  // namespace tvx::platform

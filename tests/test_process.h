@@ -35,13 +35,15 @@ struct ProcessRun {
 };
 
 // `program` (a name in the build folder) --headless in `work` with the script and the extra
-// options; the script and the two outputs are kept in `scratch`.
+// options; the script and the two outputs are kept in `scratch`. The account's settings file of
+// whoever runs the tests is not read: a port or printer named there would change the run.
 inline ProcessRun RunHeadless(const std::string& program, const std::filesystem::path& scratch,
                               const std::filesystem::path& work, const std::string& script,
                               const std::string& options = "") {
   const std::filesystem::path scriptPath = scratch / "run.script";
   WriteFile(scriptPath, script);
-  const std::string command = "'" + std::string(TVX_BUILD_DIR) + "/" + program + "' --headless " + options +
+  const std::string command = "XDG_CONFIG_HOME='" + (scratch / "no-settings").string() + "' '" +
+                              std::string(TVX_BUILD_DIR) + "/" + program + "' --headless " + options +
                               " --workdir '" + work.string() + "' --script '" + scriptPath.string() + "' >'" +
                               (scratch / "out").string() + "' 2>'" + (scratch / "err").string() +
                               "' </dev/null";

@@ -22,6 +22,7 @@
 #include "formats/measurement_file.h"
 #include "formats/trend_index.h"
 #include "formats/user_list.h"
+#include "platform/data_folder.h"
 #include "platform/files.h"
 #include "platform/text_screen.h"
 #include "platform/version.h"
@@ -598,10 +599,11 @@ int main(int argc, char** argv) try {
   // The common options may stand on either side of the subcommand.
   app.fallthrough();
   std::string list = tvx::kUserListFileName;  // in the working folder unless given
-  std::string workdir = ".";
+  std::string workdir;                        // the data folder, as the programs find it, unless given
   std::vector<std::string> drives;
   app.add_option("--list", list, "the user list (default USER.NME in the working folder)");
-  app.add_option("--workdir", workdir, "the working folder, drive A: (default: the current folder)");
+  app.add_option("--workdir", workdir,
+                 "the working folder, drive A: (default: the data folder tensiovex uses)");
   app.add_option("--drive", drives, "map a drive letter to a folder, X=FOLDER (repeatable)");
   bool csv = false, json = false;
   auto formats = [&](CLI::App* sub) {
@@ -650,6 +652,14 @@ int main(int argc, char** argv) try {
   if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-export", 1))
     return *status;
   if (csv && json) throw Failure{"choose --csv or --json, not both"};
+  if (app.count("--workdir") == 0) {
+    std::string error;
+    const auto choice = tvx::platform::ChooseHostDataFolder(tvx::platform::DataFolderUse::ReadOnly, &error);
+    if (!choice) throw Failure{error};
+    workdir = choice->folder;
+    // Standard output carries the data.
+    if (!choice->note.empty()) std::cerr << "tensiovex-export: " << choice->note << "\n";
+  }
 
   FileSystem fs(workdir);
   for (const std::string& d : drives) {

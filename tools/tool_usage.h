@@ -1,30 +1,7 @@
 #pragma once
-// The command line of a tool: --help (and --version) print and end with status 0 as the option
-// library has them; every usage error ends with one line on standard error, naming the tool and
-// the fault, and the tool's documented status rather than the library's own codes.
-#include <CLI/CLI.hpp>
-#include <iostream>
-#include <optional>
-#include <string>
-#include <string_view>
+// The tools' command lines are read as the programs' are.
+#include "platform/command_line.h"
 
 namespace tvx::tools {
-
-// Nothing when the tool goes on; otherwise the status it ends with.
-inline std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, std::string_view tool,
-                                           int usageStatus) {
-  try {
-    app.parse(argc, argv);
-    return std::nullopt;
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    std::string what = e.what();
-    for (char& c : what) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    std::cerr << tool << ": " << what << " (--help for usage)\n";
-    return usageStatus;
-  }
-}
-
+using platform::ParseCommandLine;
 }  // namespace tvx::tools

@@ -20,7 +20,7 @@ measure_runs() {  # config lpt1 -> median milliseconds of the runs
   i=0
   while [ $i -lt "$runs" ]; do
     start=$(date +%s%N)
-    "$build/measure" --headless --workdir "$dir/work" --script "$dir/print.script" --lpt1 "$2" \
+    "$build/tensiovex" --headless --workdir "$dir/work" --script "$dir/print.script" --lpt1 "$2" \
       >/dev/null 2>"$dir/events"
     end=$(date +%s%N)
     grep -q 'printer:' "$dir/events" && { cat "$dir/events" >&2; exit 1; }

@@ -56,7 +56,7 @@ class PrivateCups : public ::testing::Test {
 
   testing::ProcessRun Measure(const std::string& config, const std::string& script, const std::string& lpt1) {
     testing::WriteFile(work_ / "Measure.cfg", config + "\x04");
-    return testing::RunHeadless("measure", scratch(), work_, script, "--lpt1 " + lpt1);
+    return testing::RunHeadless("tensiovex", scratch(), work_, script, "--lpt1 " + lpt1);
   }
 
   // The PDF cups-pdf writes for job `id`, once it is whole.

@@ -15,14 +15,14 @@ namespace {
 using tvx::testing::ReadFile;
 
 TEST(DeluserProgram, HeadlessScriptWritesTheTextSnapshotAndEndsWithZero) {
-  const std::filesystem::path program = std::filesystem::path(TVX_BUILD_DIR) / "deluser";
+  const std::filesystem::path program = std::filesystem::path(TVX_BUILD_DIR) / "tensiovex-deluser";
   if (!std::filesystem::exists(program)) GTEST_SKIP() << "build the deluser target first";
   tvx::testing::TestFolder dir;
   const auto snap = dir.path() / "menu.txt";
   std::ostringstream script;
   script << "type Q1\nkey Enter\nsnap " << snap.string() << "\nkey Esc\n";
   const tvx::testing::ProcessRun run =
-      tvx::testing::RunHeadless("deluser", dir.path(), dir.path(), script.str());
+      tvx::testing::RunHeadless("tensiovex-deluser", dir.path(), dir.path(), script.str());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.events, "snap " + snap.string() + "\nexit 0\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "USER.NME"));  // never created

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using tvx::testing::ReadFile;
 
 TEST(DeluserProcess, StoppedAtTheConfirmationTheListIsUntouched) {
-  const std::string program = std::string(TVX_BUILD_DIR) + "/deluser";
+  const std::string program = std::string(TVX_BUILD_DIR) + "/tensiovex-deluser";
   if (!fs::exists(program)) GTEST_SKIP() << "build the deluser target first";
   const struct {
     int signal;

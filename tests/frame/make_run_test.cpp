@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The options after "measure" on the line `make run` would run, or nothing without make.
+// The options after "tensiovex" on the line `make run` would run, or nothing without make.
 std::optional<std::string> MakeRunOptions(const fs::path& scratch) {
   const fs::path out = scratch / "make.out";
   const std::string command = "make -s -n -C '" + std::string(TVX_SOURCE_DIR) + "' run >'" + out.string() +
@@ -27,8 +27,9 @@ std::optional<std::string> MakeRunOptions(const fs::path& scratch) {
   if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return std::nullopt;
   std::istringstream lines(testing::ReadFile(out));
   for (std::string line; std::getline(lines, line);) {
-    const std::size_t at = line.find("/measure ");
-    if (at != std::string::npos) return line.substr(at + 9);
+    const std::string program = "/tensiovex ";
+    const std::size_t at = line.find(program);
+    if (at != std::string::npos) return line.substr(at + program.size());
   }
   return std::string();
 }
@@ -37,8 +38,8 @@ TEST(MakeRun, AMeasurementWorksOnEitherSerialPort) {
   testing::TestFolder scratch;
   const std::optional<std::string> options = MakeRunOptions(scratch.path());
   if (!options) GTEST_SKIP() << "make is not there to ask";
-  ASSERT_FALSE(options->empty()) << "no measure line in make -n run";
-  ASSERT_TRUE(fs::exists(fs::path(TVX_BUILD_DIR) / "measure")) << "build measure first";
+  ASSERT_FALSE(options->empty()) << "no tensiovex line in make -n run";
+  ASSERT_TRUE(fs::exists(fs::path(TVX_BUILD_DIR) / "tensiovex")) << "build tensiovex first";
   for (const char port : {'1', '2'}) {
     const fs::path work = scratch.path() / (std::string("com") + port);
     fs::create_directories(work);
@@ -47,7 +48,7 @@ TEST(MakeRun, AMeasurementWorksOnEitherSerialPort) {
     // Misura, Start, the two pictures, the whole measurement, a picture of what it left.
     const std::string script =
         "key Space\nkey m\nkey Enter\nkey Space\nkey Space\nwait 120000\nsnap " + shot.string() + "\n";
-    testing::RunHeadless("measure", work, work, script, *options + " --clock 2026-03-02T09:00");
+    testing::RunHeadless("tensiovex", work, work, script, *options + " --clock 2026-03-02T09:00");
     platform::Framebuffer fb;
     ASSERT_TRUE(platform::ReadPng(shot.string(), &fb)) << port;
     // The recorded pulse wave is drawn in cyan across the lower panel; a line that timed out

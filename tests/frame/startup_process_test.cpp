@@ -25,7 +25,7 @@ using testing::WriteFile;
 // measure --headless in `work` with the script; stdout and stderr go to files beside it.
 ProcessRun RunMeasureProcess(const testing::TestFolder& scratch, const fs::path& work,
                              const std::string& script) {
-  return testing::RunHeadless("measure", scratch.path(), work, script, "--clock 1991-03-05T10:00");
+  return testing::RunHeadless("tensiovex", scratch.path(), work, script, "--clock 1991-03-05T10:00");
 }
 
 // Width and height of a PNG file from its IHDR chunk.
@@ -143,13 +143,18 @@ TEST(StartupProcess, AnErrorBeforeTheScreenIsShownUntilAKey) {
     const char* what;
     std::string options;  // after --headless; the run is in an empty folder
     std::string why;
+    std::string settings;  // the account's settings file
   };
   testing::TestFolder scratch;
   const fs::path missing = scratch.path() / "clinic";
+  const fs::path config = scratch.path() / "config";
+  const std::string settingsFile = (config / "tensiovex" / "tensiovex.conf").string();
   const Case cases[] = {
-      {"data folder", "", "the data folder " + missing.string() + " (from $TENSIOVEX_DATA) is not a folder"},
+      {"data folder", "", "the data folder " + missing.string() + " (from $TENSIOVEX_DATA) is not a folder", ""},
       {"port", "--workdir . --com1 sim:bogus=1",
-       "sim: unknown key 'bogus' (keys: sys, dia, hr, seed, peak, rate, zero, fault)"},
+       "sim: unknown key 'bogus' (keys: sys, dia, hr, seed, peak, rate, zero, fault)", ""},
+      {"settings file", "--workdir .", settingsFile + ", line 2: unknown key 'colour' (keys: data-folder, com1, com2, lpt1)",
+       "# the desk by the window\ncolour = 4  # VGA\n"},
   };
   for (const Case& c : cases) {
     for (const bool scripted : {true, false}) {
@@ -159,16 +164,20 @@ TEST(StartupProcess, AnErrorBeforeTheScreenIsShownUntilAKey) {
       fs::create_directories(run);
       const fs::path snap = run / "failure.txt";
       WriteFile(run / "road.txt", "snap " + snap.string() + "\nkey Enter\n");
-      const std::string command = "cd '" + run.string() + "' && TENSIOVEX_DATA='" + missing.string() + "' '" +
-                                  TVX_BUILD_DIR + "/measure' --headless " + c.options +
+      fs::remove_all(config);
+      fs::create_directories(config / "tensiovex");
+      if (!c.settings.empty()) WriteFile(settingsFile, c.settings);
+      const std::string command = "cd '" + run.string() + "' && XDG_CONFIG_HOME='" + config.string() +
+                                  "' TENSIOVEX_DATA='" + missing.string() + "' '" + TVX_BUILD_DIR +
+                                  "/tensiovex' --headless " + c.options +
                                   (scripted ? " --script road.txt" : "") + " >out 2>err </dev/null";
       const int raw = std::system(command.c_str());
       ASSERT_TRUE(WIFEXITED(raw));
       EXPECT_EQ(WEXITSTATUS(raw), 2);
       const std::string err = ReadFile(run / "err");
-      EXPECT_EQ(err.substr(0, err.find('\n') + 1), "measure: " + c.why + "\n");
+      EXPECT_EQ(err.substr(0, err.find('\n') + 1), "tensiovex: " + c.why + "\n");
       if (!scripted) {
-        EXPECT_EQ(err, "measure: " + c.why + "\n");
+        EXPECT_EQ(err, "tensiovex: " + c.why + "\n");
         EXPECT_EQ(ReadFile(run / "out"), "");
         continue;
       }

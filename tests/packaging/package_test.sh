@@ -25,8 +25,13 @@ lockdir=/run/lock
 exec 9>"$lockdir/tensiovex-package-test.lock"
 flock -w 3600 9 || fail "another package test holds the lock"
 marker=/var/lib/tensiovex-package-test.installed
+# The same for a system settings file the test wrote (it writes one only where there is none).
+settings_marker=/var/lib/tensiovex-package-test.settings
 installed() { dpkg-query -W -f='${Status}' tensiovex 2>/dev/null | grep -q "install ok installed"; }
 remove() {
+  if [ -e "$settings_marker" ]; then
+    rm -f /etc/tensiovex.conf "$settings_marker"
+  fi
   if [ -e "$marker" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq tensiovex >/dev/null 2>&1 || true
     rm -f "$marker"
@@ -52,42 +57,79 @@ touch "$marker"
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install"; }
 
-programs="measure setup deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export"
-# Called by their full names: root's PATH finds the adduser package's /usr/sbin/deluser first.
+programs="tensiovex tensiovex-setup tensiovex-deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export"
+echo "commands and manual pages:"
+dpkg-deb -c "$deb" | awk '{print $6}' | grep -E '^\./usr/(s?bin/|share/man/)' | grep -v '/$' | sed 's/^\.//'
+# Nothing that shadows a command of the system, or its manual page.
+generic=$(dpkg-deb -c "$deb" | awk '{print $6}' |
+  grep -E '^\./usr/(s?bin/(measure|setup|deluser)|share/man/man[0-9]/(measure|setup|deluser)\.[0-9])' || true)
+[ -z "$generic" ] || fail "the package installs generic names: $generic"
 for p in $programs; do
   [ -x "/usr/bin/$p" ] || fail "$p is not installed in /usr/bin"
   [ "$("/usr/bin/$p" --version)" = "$p (Tensiovex for Linux) $version" ] ||
     fail "$p --version says $("/usr/bin/$p" --version)"
 done
 
-# A user starting measure from the menu: a fresh home as the working folder, no Measure.cfg.
+# A user starting tensiovex from the menu: a fresh home as the working folder, no Measure.cfg,
+# the unit's line named in the account's settings file.
 home="$work/home"
-mkdir -p "$home"
+mkdir -p "$home/.config/tensiovex"
+printf '%s\n' '# the simulated unit' 'com1 = sim:sys=135,dia=85,hr=66  # no unit on the test machine' \
+  >"$home/.config/tensiovex/tensiovex.conf"
 data="$home/.local/share/tensiovex"
 as_user() { (cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin "$@" </dev/null); }
 printf '%s\n' 'wait 4000' 'key U' 'key Enter' 'type ROSSI' 'key Enter' 'key S' 'type Mario Rossi' 'key Enter' \
   'key S' 'key Enter' 'key Esc' 'key M' 'key s' 'key Enter' 'key Enter' 'wait 600000' 'key S' 'key S' \
   'wait 3000' 'key Space' 'key Esc' 'key S' >"$work/measure.script"
-as_user measure --headless --script "$work/measure.script" --com1 sim:sys=135,dia=85,hr=66 >"$work/out" 2>"$work/err" ||
-  { cat "$work/out" "$work/err"; fail "measure from a fresh home"; }
-[ "$(head -1 "$work/out")" = "measure: data folder $data (made); new: Measure.cfg PATIENT.TAB" ] ||
-  fail "measure said: $(head -1 "$work/out")"
-[ "$(tail -1 "$work/err")" = "exit 0" ] || fail "measure ended with: $(tail -1 "$work/err")"
+as_user tensiovex --headless --script "$work/measure.script" >"$work/out" 2>"$work/err" ||
+  { cat "$work/out" "$work/err"; fail "tensiovex from a fresh home"; }
+[ "$(head -1 "$work/out")" = "tensiovex: data folder $data (made); new: Measure.cfg PATIENT.TAB" ] ||
+  fail "tensiovex said: $(head -1 "$work/out")"
+[ "$(tail -1 "$work/err")" = "exit 0" ] || fail "tensiovex ended with: $(tail -1 "$work/err")"
 [ "$(stat -c %a "$data")" = 700 ] || fail "the data folder is not private"
-[ "$(od -An -c "$data/Measure.cfg" | tr -d ' ')" = '111004' ] || fail "Measure.cfg is not as setup creates it"
+[ "$(od -An -c "$data/Measure.cfg" | tr -d ' ')" = '411004' ] || fail "a new data folder does not start in VGA"
 cmp -s "$data/PATIENT.TAB" /usr/share/tensiovex/PATIENT.TAB || fail "PATIENT.TAB is not the shipped one"
-as_user tensiovex-export --workdir "$data" trend ROSSI --csv >"$work/trend.csv" || fail "tensiovex-export trend"
+# The export started the same way reads the same folder.
+as_user tensiovex-export trend ROSSI --csv >"$work/trend.csv" 2>"$work/err" || { cat "$work/err"; fail "tensiovex-export trend"; }
 [ "$(wc -l <"$work/trend.csv")" -eq 2 ] || { cat "$work/trend.csv"; fail "the saved measurement is not in the trend"; }
 stored=$(ls "$data"/*.01)
 as_user tensiovex-analyse "$stored" | grep -q '"outcome"' || fail "tensiovex-analyse on the saved measurement"
 
 # setup and deluser started the same way find the same folder.
-printf '%s\n' 'key Space' 'type 14' 'key 4' 'key S' >"$work/setup.script"
-as_user setup --headless --script "$work/setup.script" >"$work/out" 2>&1 || { cat "$work/out"; fail "setup"; }
-[ "$(od -An -c "$data/Measure.cfg" | tr -d ' ')" = '411004' ] || fail "setup did not choose VGA in the data folder"
+printf '%s\n' 'key Space' 'type 13' 'key 4' 'key S' >"$work/setup.script"
+as_user tensiovex-setup --headless --script "$work/setup.script" >"$work/out" 2>&1 || { cat "$work/out"; fail "tensiovex-setup"; }
+[ "$(od -An -c "$data/Measure.cfg" | tr -d ' ')" = '311004' ] || fail "tensiovex-setup did not choose EGA in the data folder"
 printf '%s\n' 'type ROSSI' 'key Enter' 'key s' 'key Esc' >"$work/deluser.script"
-as_user deluser --headless --script "$work/deluser.script" >"$work/out" 2>&1 || { cat "$work/out"; fail "deluser"; }
-as_user tensiovex-export --workdir "$data" users --csv | grep -q ROSSI && fail "deluser did not remove ROSSI"
+as_user tensiovex-deluser --headless --script "$work/deluser.script" >"$work/out" 2>&1 || { cat "$work/out"; fail "tensiovex-deluser"; }
+as_user tensiovex-export users --csv 2>/dev/null | grep -q ROSSI && fail "tensiovex-deluser did not remove ROSSI"
+
+# The system's settings file names a clinic's folder: the installed program reads /etc. A file
+# the administrator wrote is left alone, and this check with it.
+if [ -e /etc/tensiovex.conf ]; then
+  echo "SKIPPED (part): /etc/tensiovex.conf exists on this machine"
+else
+  clinic="$work/clinic"
+  mkdir -p "$clinic"
+  touch "$settings_marker"
+  printf 'data-folder = %s   # the clinic\n' "$clinic" >/etc/tensiovex.conf
+  printf '%s\n' 'wait 4000' 'key Esc' 'key S' >"$work/quit.script"
+  as_user tensiovex --headless --script "$work/quit.script" >"$work/out" 2>"$work/err" ||
+    { cat "$work/out" "$work/err"; fail "tensiovex with a clinic's folder"; }
+  [ "$(head -1 "$work/out")" = "tensiovex: data folder $clinic (from /etc/tensiovex.conf, line 1); new: Measure.cfg PATIENT.TAB" ] ||
+    fail "with /etc/tensiovex.conf tensiovex said: $(head -1 "$work/out")"
+  rm -f /etc/tensiovex.conf "$settings_marker"
+fi
+
+# A wrong line in the settings: one line naming the file and the line, status 2, no window.
+printf '%s\n' 'com1 = /dev/ttyS0' 'printer = cups' >"$home/.config/tensiovex/tensiovex.conf"
+status=0
+as_user tensiovex --headless >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "a wrong settings line ended tensiovex with $status"
+[ "$(cat "$work/err")" = "tensiovex: $home/.config/tensiovex/tensiovex.conf, line 2: unknown key 'printer' (keys: data-folder, com1, com2, lpt1)" ] ||
+  fail "a wrong settings line: $(cat "$work/err")"
+status=0
+as_user tensiovex --bogus >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "tensiovex --bogus ended with $status: $(cat "$work/err")"
 
 # A serial device the user may not open: told on standard error with the dialout remedy.
 nobody="$work/nobody"
@@ -101,14 +143,17 @@ chmod 755 "$work"
 printf '%s\n' 'wait 4000' 'key M' 'key s' 'key Enter' 'key Enter' 'wait 120000' 'key Esc' 'key Esc' 'key S' \
   >"$nobody/script"
 (cd "$nobody" && setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$nobody" PATH=/usr/bin:/bin \
-  measure --headless --script script --com1 "$nobody/ttyS9" </dev/null >/dev/null 2>"$work/err") || true
+  tensiovex --headless --script script --com1 "$nobody/ttyS9" </dev/null >/dev/null 2>"$work/err") || true
 grep -q "serial port $nobody/ttyS9: permission denied.*adduser \$USER dialout" "$work/err" ||
   { cat "$work/err"; fail "no dialout remedy for a port the user may not open"; }
 
 # Manual pages, menu entries, icon, metainfo.
-for p in $programs; do
-  page=$(man -w "$p" 2>/dev/null) || fail "no manual page for $p"
-  [ "$page" = "/usr/share/man/man1/$p.1.gz" ] || fail "man $p finds $page"
+for p in $programs tensiovex.conf.5; do
+  name=${p%.5}
+  section=1
+  [ "$name" = "$p" ] || section=5
+  page=$(man -w "$section" "$name" 2>/dev/null) || fail "no manual page for $name($section)"
+  [ "$page" = "/usr/share/man/man$section/$name.$section.gz" ] || fail "man $section $name finds $page"
   warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $p: $warnings"
   warnings=$(zcat "$page" | groff -k -ww -man -z 2>&1)
@@ -118,6 +163,9 @@ for entry in /usr/share/applications/org.tensiovex.Measure.desktop /usr/share/ap
   /usr/share/applications/org.tensiovex.Deluser.desktop; do
   desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 done
+# The menu starts the namespaced command, with no options.
+[ "$(grep '^Exec=' /usr/share/applications/org.tensiovex.Measure.desktop)" = "Exec=/usr/bin/tensiovex" ] ||
+  fail "the menu entry starts $(grep '^Exec=' /usr/share/applications/org.tensiovex.Measure.desktop)"
 for size in 16 22 24 32 48 64 128 256; do
   file -b "/usr/share/icons/hicolor/${size}x$size/apps/tensiovex.png" | grep -q "PNG image data, $size x $size" ||
     fail "no $size-pixel icon"
@@ -132,5 +180,5 @@ cat "$work/lintian.log"
 
 remove
 installed && fail "the package is still installed after its removal"
-[ ! -e /usr/bin/measure ] || fail "/usr/bin/measure is left after the removal"
+[ ! -e /usr/bin/tensiovex ] || fail "/usr/bin/tensiovex is left after the removal"
 echo "the package installs, runs and goes again"

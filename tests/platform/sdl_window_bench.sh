@@ -1,5 +1,5 @@
 #!/bin/sh
-# Memory and processor time of `measure` in its window, on an Xvfb of its own (1024 x 768).
+# Memory and processor time of `tensiovex` in its window, on an Xvfb of its own (1024 x 768).
 # usage: tests/platform/sdl_window_bench.sh BUILD_DIR [WARMUP_SECONDS]
 # First run: the first WARMUP seconds (title animation, default 8), then 10 seconds of idling in
 # the main menu. Second run: a whole measurement on the simulated unit, driven by a script, 40
@@ -25,7 +25,7 @@ kB() { awk -v k="$1" '$1 == k":" {print $2}' /proc/$pid/status; }
 # The window gets SIGKILL: a close would ask about the unsaved measurement and wait.
 stop() { kill -KILL $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; }
 
-(cd "$work" && DISPLAY=$display exec "$build/measure" --com1 sim >/dev/null 2>&1) &
+(cd "$work" && DISPLAY=$display exec "$build/tensiovex" --com1 sim >/dev/null 2>&1) &
 pid=$!
 sleep "$warmup"
 t0=$(cpu_ns)
@@ -35,7 +35,7 @@ rss=$(kB VmRSS)
 hwm=$(kB VmHWM)
 stop
 
-(cd "$work" && DISPLAY=$display exec "$build/measure" --com1 sim --script road.txt >/dev/null 2>&1) &
+(cd "$work" && DISPLAY=$display exec "$build/tensiovex" --com1 sim --script road.txt >/dev/null 2>&1) &
 pid=$!
 sleep 2
 m0=$(cpu_ns)

@@ -12,15 +12,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/frontend.h"
+#include "tests/measure/unit_process.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 
@@ -30,196 +33,20 @@
 
 // Last: the X headers define names (None, Bool) that other headers use for their own.
 #include <SDL_syswm.h>
-#include <X11/Xutil.h>
 
-extern char** environ;
+#include "tests/platform/x_session.h"
 
 using tvx::platform::Framebuffer;
 using tvx::platform::Frontend;
 using tvx::platform::Key;
 using tvx::platform::TextScreen;
+using tvx::testing::Child;
+using tvx::testing::SendKey;
+using tvx::testing::SendText;
+using tvx::testing::Server;
+using tvx::testing::Xvfb;
 
 namespace {
-
-// An Xvfb of our own; it picks a free display number itself and tells us which (-displayfd).
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    // -noreset: a server that resets when its last client leaves refuses the next window of the
-    // same test for a moment, which a loaded machine turns into a failure.
-    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
-                          "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 100) >= 0) {
-      if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// A program of our own on the test's display, with the environment of a desktop session that has
-// no sound and no Wayland; ended (if still running) when it goes.
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::string& display, const std::string& errFile = "") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view v(*e);
-      if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") ||
-          v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("SDL_") || v.starts_with("ASAN_OPTIONS=")) {
-        continue;
-      }
-      env.emplace_back(v);
-    }
-    if (!display.empty()) env.push_back("DISPLAY=" + display);
-    // The X and SDL libraries keep allocations for the life of the process.
-    env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.empty() ? "/dev/null" : errFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  // The exit status once it ended by itself within `seconds`; -1 when it did not.
-  int Wait(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// A connection of the test's own to the server: screenshots, and the window manager's state.
-class Server {
- public:
-  explicit Server(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
-  ~Server() {
-    if (d_ != nullptr) XCloseDisplay(d_);
-  }
-  Display* display() const { return d_; }
-
-  // The screen as the user sees it, 0xRRGGBB.
-  std::vector<uint32_t> Screenshot(int* width, int* height) {
-    XWindowAttributes a;
-    XGetWindowAttributes(d_, DefaultRootWindow(d_), &a);
-    *width = a.width;
-    *height = a.height;
-    std::vector<uint32_t> px(static_cast<size_t>(a.width) * a.height);
-    XImage* img = XGetImage(d_, DefaultRootWindow(d_), 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (img == nullptr) return {};
-    for (int y = 0; y < a.height; ++y) {
-      for (int x = 0; x < a.width; ++x)
-        px[static_cast<size_t>(y) * a.width + x] = XGetPixel(img, x, y) & 0xFFFFFF;
-    }
-    XDestroyImage(img);
-    return px;
-  }
-
-  bool WindowManagerRunning() {
-    const Atom check = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(d_, DefaultRootWindow(d_), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &after, &data) == Success &&
-                       count == 1;
-    if (data != nullptr) XFree(data);
-    return found;
-  }
-
-  // A top-level window with this title, anywhere below the root (a window manager reparents it).
-  unsigned long FindWindow(const std::string& title) { return Find(DefaultRootWindow(d_), title); }
-  // The same, once it appears within 20 s; 0 when it does not.
-  unsigned long AwaitWindow(const std::string& title) {
-    unsigned long id = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((id = FindWindow(title)) == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return id;
-  }
-
- private:
-  unsigned long Find(unsigned long w, const std::string& title) {
-    char* name = nullptr;
-    if (XFetchName(d_, w, &name) != 0 && name != nullptr) {
-      const bool same = title == name;
-      XFree(name);
-      if (same) return w;
-    }
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    unsigned long found = 0;
-    if (XQueryTree(d_, w, &root, &parent, &children, &n) != 0) {
-      for (unsigned int i = 0; i < n && found == 0; ++i) found = Find(children[i], title);
-      if (children != nullptr) XFree(children);
-    }
-    return found;
-  }
-
-  Display* d_;
-};
 
 // Keeps presenting and waiting, as the host does, until `done` or five seconds have passed.
 bool PresentUntil(Frontend& window, const Framebuffer& fb, const TextScreen& text,
@@ -235,7 +62,7 @@ bool PresentUntil(Frontend& window, const Framebuffer& fb, const TextScreen& tex
   return false;
 }
 
-std::string Measure() { return std::string(TVX_BUILD_DIR) + "/measure"; }
+std::string Measure() { return std::string(TVX_BUILD_DIR) + "/tensiovex"; }
 
 // The window the front end opened (the only one in this process).
 SDL_Window* TheWindow() {
@@ -408,7 +235,7 @@ TEST(SdlWindow, WithoutADisplaySaysSo) {
   ASSERT_TRUE(measure.started());
   EXPECT_EQ(measure.Wait(20), 2);
   EXPECT_EQ(tvx::testing::ReadFile(err),
-            "measure: cannot open a window: no display (DISPLAY is not set) (try --headless)\n");
+            "tensiovex: cannot open a window: no display (DISPLAY is not set) (try --headless)\n");
 }
 
 // F11 fills the screen with the picture at its 4:3 shape, on the text screen and in graphics, and
@@ -616,5 +443,110 @@ TEST(SdlWindow, MeasureShowsWhyItCannotStart) {
   EXPECT_EQ(measure.Wait(20), 2);
   const std::string said = tvx::testing::ReadFile(err);
   EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-            "measure: sim: unknown key 'bogus' (keys: sys, dia, hr, seed, peak, rate, zero, fault)\n");
+            "tensiovex: sim: unknown key 'bogus' (keys: sys, dia, hr, seed, peak, rate, zero, fault)\n");
+}
+
+namespace {
+
+// The results screen is up: the yellow value boxes of the results table, top right.
+bool ShowsResults(Server& x, unsigned long window) {
+  const tvx::testing::Picture p = tvx::testing::PictureOfWindow(x.display(), window);
+  if (p.w < 64) return false;
+  int yellow = 0;
+  for (int y = p.h * 16 / 100; y < p.h * 26 / 100; ++y) {
+    for (int px = p.w * 76 / 100; px < p.w * 83 / 100; ++px) {
+      if (p.at(px, y) == 0xFFFF55) ++yellow;
+    }
+  }
+  return yellow > p.w * p.h / 1000;
+}
+
+}  // namespace
+
+// As a clinic uses it: the program started as the desktop entry starts it, in the account's home
+// with no options, finds the unit's line in the account's settings, measures and saves there.
+TEST(SdlWindow, AMeasurementFromTheDesktopEntryGoesThroughTheSettingsPort) {
+  if (!tvx::testing::UnitProcess::Built()) GTEST_SKIP() << "tensiovex-unit is not built";
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  Server x(server.display());
+  ASSERT_NE(x.display(), nullptr);
+
+  tvx::testing::TestFolder root;
+  const std::filesystem::path home = root.path() / "home";
+  const std::filesystem::path link = root.path() / "unit-line";
+  std::filesystem::create_directories(home / ".config/tensiovex");
+  constexpr int kSys = 140;
+  constexpr int kDia = 90;
+  tvx::testing::UnitProcess unit({"--link", link.string(), "--sys", std::to_string(kSys), "--dia",
+                                  std::to_string(kDia), "--hr", "70", "--seed", "2"});
+  ASSERT_FALSE(unit.Pty().empty()) << unit.firstLine;
+  tvx::testing::WriteFile(home / ".config/tensiovex/tensiovex.conf",
+                          "# the unit on this desk\ncom1 = " + link.string() + "\n");
+
+  // The desktop entry's command line, started in the home of an account whose environment
+  // names no data folder.
+  const std::string err = (root.path() / "err").string();
+  const std::string command = "cd '" + home.string() + "' && exec env -u TENSIOVEX_DATA -u XDG_CONFIG_HOME " +
+                              "-u XDG_DATA_HOME HOME='" + home.string() + "' '" + Measure() + "'";
+  const auto started = std::chrono::steady_clock::now();
+  Child measure({"/bin/sh", "-c", command}, server.display(), err);
+  ASSERT_TRUE(measure.started());
+  unsigned long id = 0;
+  while ((id = x.FindWindow("Tensiovex")) == 0 &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(id, 0u) << "no window appeared: " << tvx::testing::ReadFile(err);
+  std::this_thread::sleep_for(std::chrono::seconds(5));  // the title animation
+
+  // Utente → Input: a new user ROSSI, Mario Rossi, in A:\ with the default range.
+  Display* d = x.display();
+  SendKey(d, id, XK_u);
+  SendKey(d, id, XK_Return);
+  SendText(d, id, "ROSSI");
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_s, true);
+  SendText(d, id, "Mario Rossi");
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_s, true);
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_Escape);
+  // Misura → Start, the cuff on, the valve closed; the unit pumps and lets the air out.
+  SendKey(d, id, XK_m);
+  SendKey(d, id, XK_s);
+  SendKey(d, id, XK_Return);
+  SendKey(d, id, XK_Return);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  bool results = false;
+  while (!(results = ShowsResults(x, id)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(results) << "no results screen: " << tvx::testing::ReadFile(err);
+  // Salva, its confirmation, then the quit prompt answered.
+  SendKey(d, id, XK_s, true);
+  SendKey(d, id, XK_s, true);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  SendKey(d, id, XK_space);
+  SendKey(d, id, XK_Escape);
+  SendKey(d, id, XK_s, true);
+  EXPECT_EQ(measure.Wait(30), 0) << tvx::testing::ReadFile(err);
+  EXPECT_GT(unit.Stop(), -1);
+
+  // The measurement is in the account's own data folder, as the unit sent it.
+  const std::filesystem::path data = home / ".local/share/tensiovex";
+  const std::string list = std::string(TVX_BUILD_DIR) + "/tensiovex-export --workdir '" + data.string() +
+                           "' trend ROSSI --json >'" + (root.path() / "trend.json").string() + "'";
+  ASSERT_EQ(std::system(list.c_str()), 0);
+  const auto trend = nlohmann::json::parse(tvx::testing::ReadFile(root.path() / "trend.json"));
+  ASSERT_EQ(trend.size(), 1u) << trend.dump();
+  EXPECT_TRUE(trend[0]["file_exists"].get<bool>());
+  const int sys = trend[0]["systolic"];
+  const int dia = trend[0]["diastolic"];
+  std::printf("unit sent sys %d dia %d; stored sys %d dia %d mean %d pulse %d\n", kSys, kDia, sys, dia,
+              trend[0]["mean"].get<int>(), trend[0]["pulse_rate"].get<int>());
+  EXPECT_NEAR(sys, kSys, 10);
+  EXPECT_NEAR(dia, kDia, 10);
+  EXPECT_EQ(tvx::testing::ReadFile(data / "Measure.cfg").substr(0, 3), "411")
+      << "a new folder starts in colour";
 }

@@ -15,14 +15,14 @@ namespace {
 using tvx::testing::ReadFile;
 
 TEST(SetupProgram, HeadlessScriptWritesTheTextSnapshotAndEndsWithZero) {
-  const std::filesystem::path program = std::filesystem::path(TVX_BUILD_DIR) / "setup";
+  const std::filesystem::path program = std::filesystem::path(TVX_BUILD_DIR) / "tensiovex-setup";
   if (!std::filesystem::exists(program)) GTEST_SKIP() << "build the setup target first";
   tvx::testing::TestFolder dir;
   const auto snap = dir.path() / "menu.txt";
   std::ostringstream script;
   script << "key Space\ntype 23\nsnap " << snap.string() << "\nkey 4\nkey S\n";
   const tvx::testing::ProcessRun run =
-      tvx::testing::RunHeadless("setup", dir.path(), dir.path(), script.str());
+      tvx::testing::RunHeadless("tensiovex-setup", dir.path(), dir.path(), script.str());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.events, "snap " + snap.string() + "\nexit 0\n");
   EXPECT_EQ(run.out, "");  // the screen texts are not the system's text output

@@ -28,7 +28,7 @@ int CountEndingIn(const fs::path& folder, const std::string& suffix) {
 }
 
 TEST(HeldMeasurementProcess, AMeasurementTakenBeforeThePatientIsChosenIsSavedForThem) {
-  if (!fs::exists(fs::path(TVX_BUILD_DIR) / "measure")) GTEST_SKIP() << "build measure first";
+  if (!fs::exists(fs::path(TVX_BUILD_DIR) / "tensiovex")) GTEST_SKIP() << "build tensiovex first";
   // Misura, Start, a whole measurement; Utente, Input: keep it (S), a new user ROSSI; Salva,
   // confirmed; then the quit prompt.
   const std::string script =
@@ -43,7 +43,7 @@ TEST(HeldMeasurementProcess, AMeasurementTakenBeforeThePatientIsChosenIsSavedFor
     testing::WriteFile(work / "Measure.cfg", std::string("411\004"));
     std::string keys = script;
     if (!keep) keys.replace(keys.find("key I\nkey S\n"), 12, "key I\nkey N\n");
-    const testing::ProcessRun r = testing::RunHeadless("measure", scratch.path(), work, keys,
+    const testing::ProcessRun r = testing::RunHeadless("tensiovex", scratch.path(), work, keys,
                                                        "--clock 2026-03-05T10:00 --com1 sim:seed=1");
     EXPECT_EQ(r.status, 0) << r.events;
     // The measurement file and the trend index of the new user, or neither.
@@ -56,8 +56,8 @@ TEST(HeldMeasurementProcess, AMeasurementTakenBeforeThePatientIsChosenIsSavedFor
 // middle of a save (the trend index held by another workstation, so that the save waits for it):
 // the save finishes once the index is let go, and the program ends at its next wait with 130.
 TEST(HeldMeasurementProcess, ASignalDuringASaveEndsTheProgramAfterIt) {
-  const std::string program = std::string(TVX_BUILD_DIR) + "/measure";
-  if (!fs::exists(program)) GTEST_SKIP() << "build measure first";
+  const std::string program = std::string(TVX_BUILD_DIR) + "/tensiovex";
+  if (!fs::exists(program)) GTEST_SKIP() << "build tensiovex first";
   const struct {
     int signal;
     const char* name;
