@@ -171,6 +171,7 @@ std::unique_ptr<Printer> MakePrinter(const std::string& where, std::string* erro
                        queue.find_first_of(" /#\t\"'") == std::string::npos &&
                        std::all_of(queue.begin(), queue.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (!named) {
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation): built once, as the loop ends
       *error = "--lpt1 " + prefix + "QUEUE wants the name of a CUPS queue, not '" + queue + "'";
       return nullptr;
     }
