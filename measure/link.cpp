@@ -47,13 +47,6 @@ uint8_t NewestLineByte(platform::SerialPort& port) {
 
 }  // namespace
 
-uint16_t RawToMmHg(uint8_t raw, uint8_t zeroOffset) {
-  const int32_t scaled = (static_cast<int32_t>(raw) - zeroOffset) * 6;
-  // floor, also below the zero offset
-  const int32_t q = scaled >= 0 ? scaled / 5 : -((-scaled + 4) / 5);
-  return static_cast<uint16_t>(q);
-}
-
 uint16_t MmHgToRawThreshold(uint16_t mmHg, uint8_t zeroOffset) {
   return static_cast<uint16_t>(mmHg * 5u / 6u + zeroOffset);
 }

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/pressure.h"
 #include "program/program.h"
 
 namespace tvx {
 
-// One raw count is 1.2 mmHg above the zero offset: floor((raw - zero) x 6 / 5), 16-bit.
-uint16_t RawToMmHg(uint8_t raw, uint8_t zeroOffset);
 // A limit in mmHg as a raw threshold: floor(mmHg x 5 / 6) + zero, a whole number (it may pass
 // 255, which no pressure byte reaches).
 uint16_t MmHgToRawThreshold(uint16_t mmHg, uint8_t zeroOffset);

@@ -166,11 +166,20 @@ TEST(PollAbortKey, OnlyEscAndLowerCaseQAbort) {
 }
 
 TEST(RawToMmHg, FloorsTheScaledDifference) {
-  EXPECT_EQ(RawToMmHg(4, 4), 0);
-  EXPECT_EQ(RawToMmHg(5, 4), 1);  // 1.2
-  EXPECT_EQ(RawToMmHg(9, 4), 6);  // 6.0
-  EXPECT_EQ(RawToMmHg(254, 4), 300);
-  EXPECT_EQ(RawToMmHg(3, 4), 0xFFFE);  // floor(-1.2) = -2, as a 16-bit value
+  struct Case {
+    uint8_t raw, zero;
+    uint16_t mmHg;       // the screens' and results' pressure: the difference as a byte
+    int32_t signedMmHg;  // the export's: the difference as it is
+  };
+  // 8 over 4 is 4.8 and gives 4; 3 over 4 is -1.2 and gives -2 (rounded down, not towards zero).
+  const Case cases[] = {
+      {4, 4, 0, 0},       {5, 4, 1, 1},    {8, 4, 4, 4},    {9, 4, 6, 6},      {254, 4, 300, 300},
+      {255, 0, 306, 306}, {3, 4, 306, -2}, {0, 5, 301, -6}, {0, 255, 1, -306},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RawToMmHg(c.raw, c.zero), c.mmHg) << int(c.raw) << " over " << int(c.zero);
+    EXPECT_EQ(CountsToMmHg(c.raw - c.zero), c.signedMmHg) << int(c.raw) << " over " << int(c.zero);
+  }
   EXPECT_EQ(MmHgToRawThreshold(160, 4), 137);
   EXPECT_EQ(MmHgToRawThreshold(270, 7), 232);
 }
