@@ -83,7 +83,7 @@ LinkResult OpenDeviceLink(Program& p) {
       &port, [&p](uint8_t byte) { ReceiveHandler(p, byte); }, [&p]() { TickHandler(p); });
 
   port.SetReceiveInterrupt(false);
-  link.Recording = false;
+  link.recording = false;
   link.parser = FrameParse::Idle;
 
   for (int i = 0; i < 5; ++i) SendByte(p, protocol::kOpeningByte);
@@ -107,7 +107,7 @@ LinkResult OpenDeviceLink(Program& p) {
 
 void CloseDeviceLink(Program& p) {
   LinkState& link = p.measure.link;
-  link.Recording = false;
+  link.recording = false;
   link.AbortRequested = false;
   LinkPort(p).SetReceiveInterrupt(false);
   p.host.RemoveInterrupts();
@@ -121,14 +121,14 @@ void ReceiveHandler(Program& p, uint8_t byte) {
   if (byte == protocol::kFrameSync) {
     link.parser = FrameParse::AwaitPressure;
     link.pulseDue = false;
-    ++link.FramesReceived;
+    ++link.framesReceived;
     return;
   }
   switch (link.parser) {
     case FrameParse::AwaitPressure:
       link.livePressure = byte;
       link.parser = FrameParse::AwaitPulse;
-      if (link.Recording && r.SampleCount < MeasurementRecord::kSampleCapacity) {
+      if (link.recording && r.SampleCount < MeasurementRecord::kSampleCapacity) {
         const uint16_t n = r.SampleCount;
         r.CuffPressure[n] = byte;
         // Should a sync cut this frame before its pulse byte, the pulse curve holds its last
@@ -140,11 +140,11 @@ void ReceiveHandler(Program& p, uint8_t byte) {
       break;
     case FrameParse::AwaitPulse:
       link.parser = FrameParse::Idle;
-      if (link.Recording && link.pulseDue) r.PulseWave[r.SampleCount - 1] = byte;
+      if (link.recording && link.pulseDue) r.PulseWave[r.SampleCount - 1] = byte;
       link.pulseDue = false;
       break;
     case FrameParse::Idle:
-      if (link.Recording) {
+      if (link.recording) {
         link.phonoKeep = !link.phonoKeep;
         if (link.phonoKeep && r.PhonoCount < MeasurementRecord::kPhonoCapacity) {
           r.PhonoWave[r.PhonoCount] = byte;

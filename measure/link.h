@@ -35,7 +35,7 @@ platform::SerialPort& LinkPort(Program& p);
 
 // Opens the port, installs the handlers and runs the handshake (up to 16 access requests).
 LinkResult OpenDeviceLink(Program& p);
-// Clears Recording and AbortRequested, turns the receive interrupt off and removes the handlers.
+// Clears recording and AbortRequested, turns the receive interrupt off and removes the handlers.
 void CloseDeviceLink(Program& p);
 
 // Reads the line status until it shows a byte, for at most `micros`; the handlers keep running.
