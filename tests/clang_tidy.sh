@@ -7,7 +7,7 @@
 # Skipped (77) where clang-tidy is not installed (scripts/install-deps.sh installs it).
 set -u
 src=$1
-build=$2
+build=$(cd "$2" 2>/dev/null && pwd) || { echo "no build folder $2"; exit 1; }
 command -v clang-tidy >/dev/null 2>&1 || { echo "SKIPPED: clang-tidy is not installed"; exit 77; }
 [ -f "$build/compile_commands.json" ] || { echo "no compile commands in $build"; exit 1; }
 out=$(mktemp -d)
