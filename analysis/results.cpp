@@ -3,13 +3,10 @@
 
 #include "analysis/analysis.h"
 #include "analysis/arithmetic.h"
+#include "core/pressure.h"
 
 namespace tvx {
 namespace {
-
-uint16_t RawToMmHg(uint8_t raw, uint8_t zeroOffset) {
-  return static_cast<uint16_t>(Wrap8(raw - zeroOffset) * 6 / 5);
-}
 
 bool Within(int16_t value, int16_t low, int16_t high) { return low <= value && value <= high; }
 

@@ -7,6 +7,7 @@
 #include "program/menu_layout.h"
 #include "program/program.h"
 #include "screen/screen.h"
+#include "screen/title_curves.h"
 #include "screen/widgets.h"
 
 namespace tvx {
@@ -26,22 +27,7 @@ inline constexpr TextBlock kQuitPromptUnsaved{39, 3,
 inline constexpr uint16_t kQuitPromptLines = 2;
 inline constexpr uint16_t kQuitPromptWidth = 39;
 
-// The title animation's curves in logical coordinates: x in pixels, y in quarters of the
-// animation's vertical unit, both from PanelOrigin.
-struct LogicalCurve {
-  Point p1, p2, p3, p4;
-};
-inline constexpr LogicalCurve kTitleHeart[4] = {
-    {{90, 3}, {150, 0}, {180, 1}, {130, 8}},
-    {{130, 8}, {110, 10}, {110, 10}, {90, 11}},
-    {{90, 3}, {30, 0}, {0, 1}, {50, 8}},
-    {{50, 8}, {70, 10}, {70, 10}, {90, 11}},
-};
-inline constexpr LogicalCurve kTitlePulse[3] = {
-    {{50, 8}, {70, 8}, {70, 9}, {75, 5}},
-    {{75, 5}, {80, 9}, {90, 8}, {95, 10}},
-    {{95, 10}, {100, 8}, {100, 8}, {130, 8}},
-};
+// The title animation's pace (its curves: screen/title_curves.h).
 inline constexpr int16_t kTitleBeats = 4;
 inline constexpr int16_t kTitleStepsPerHalfBeat = 10;
 inline constexpr int16_t kTitlePulseStep = 4;  // pixels the pulse moves on per step

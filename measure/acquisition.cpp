@@ -147,7 +147,7 @@ AcquisitionOutcome RunAcquisition(Program& p) {
   link.phase = kRecording;
   r.SampleCount = 0;
   r.PhonoCount = 0;
-  link.Recording = true;
+  link.recording = true;
   for (;;) {
     WaitPass(p);
     if (r.PhonoCount >= MeasurementRecord::kPhonoCapacity ||
@@ -184,7 +184,7 @@ AcquisitionOutcome CaptureZero(Program& p) {
   platform::SerialPort& port = LinkPort(p);
   port.SetReceiveInterrupt(true);
   link.livePressure = 0;
-  const uint32_t framesBefore = link.FramesReceived;
+  const uint32_t framesBefore = link.framesReceived;
   SendByte(p, protocol::kStartStreaming);
   p.host.Delay(5 * timing::kDelayUnit);
 
@@ -213,7 +213,7 @@ AcquisitionOutcome CaptureZero(Program& p) {
   }
   // The live pressure starts at 0 here; without a frame since the start command, that 0 is the
   // program's own and no reading of the unit, so it is not taken.
-  const bool heard = link.FramesReceived != framesBefore;
+  const bool heard = link.framesReceived != framesBefore;
   if (settled && heard && z < kZeroAccepted) p.record.ZeroOffset = z;
 
   p.StatusFlags &= static_cast<uint8_t>(~status::AcquisitionFailed);

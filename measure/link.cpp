@@ -47,13 +47,6 @@ uint8_t NewestLineByte(platform::SerialPort& port) {
 
 }  // namespace
 
-uint16_t RawToMmHg(uint8_t raw, uint8_t zeroOffset) {
-  const int32_t scaled = (static_cast<int32_t>(raw) - zeroOffset) * 6;
-  // floor, also below the zero offset
-  const int32_t q = scaled >= 0 ? scaled / 5 : -((-scaled + 4) / 5);
-  return static_cast<uint16_t>(q);
-}
-
 uint16_t MmHgToRawThreshold(uint16_t mmHg, uint8_t zeroOffset) {
   return static_cast<uint16_t>(mmHg * 5u / 6u + zeroOffset);
 }
@@ -92,7 +85,7 @@ LinkResult OpenDeviceLink(Program& p) {
       &port, [&p](uint8_t byte) { ReceiveHandler(p, byte); }, [&p]() { TickHandler(p); });
 
   port.SetReceiveInterrupt(false);
-  link.Recording = false;
+  link.recording = false;
   link.parser = FrameParse::Idle;
 
   for (int i = 0; i < 5; ++i) SendByte(p, protocol::kOpeningByte);
@@ -116,7 +109,7 @@ LinkResult OpenDeviceLink(Program& p) {
 
 void CloseDeviceLink(Program& p) {
   LinkState& link = p.measure.link;
-  link.Recording = false;
+  link.recording = false;
   link.AbortRequested = false;
   LinkPort(p).SetReceiveInterrupt(false);
   p.host.RemoveInterrupts();
@@ -130,14 +123,14 @@ void ReceiveHandler(Program& p, uint8_t byte) {
   if (byte == protocol::kFrameSync) {
     link.parser = FrameParse::AwaitPressure;
     link.pulseDue = false;
-    ++link.FramesReceived;
+    ++link.framesReceived;
     return;
   }
   switch (link.parser) {
     case FrameParse::AwaitPressure:
       link.livePressure = byte;
       link.parser = FrameParse::AwaitPulse;
-      if (link.Recording && r.SampleCount < MeasurementRecord::kSampleCapacity) {
+      if (link.recording && r.SampleCount < MeasurementRecord::kSampleCapacity) {
         const uint16_t n = r.SampleCount;
         r.CuffPressure[n] = byte;
         // Should a sync cut this frame before its pulse byte, the pulse curve holds its last
@@ -149,11 +142,11 @@ void ReceiveHandler(Program& p, uint8_t byte) {
       break;
     case FrameParse::AwaitPulse:
       link.parser = FrameParse::Idle;
-      if (link.Recording && link.pulseDue) r.PulseWave[r.SampleCount - 1] = byte;
+      if (link.recording && link.pulseDue) r.PulseWave[r.SampleCount - 1] = byte;
       link.pulseDue = false;
       break;
     case FrameParse::Idle:
-      if (link.Recording) {
+      if (link.recording) {
         link.phonoKeep = !link.phonoKeep;
         if (link.phonoKeep && r.PhonoCount < MeasurementRecord::kPhonoCapacity) {
           r.PhonoWave[r.PhonoCount] = byte;

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/pressure.h"
 #include "program/program.h"
 
 namespace tvx {
 
-// One raw count is 1.2 mmHg above the zero offset: floor((raw - zero) x 6 / 5), 16-bit.
-uint16_t RawToMmHg(uint8_t raw, uint8_t zeroOffset);
 // A limit in mmHg as a raw threshold: floor(mmHg x 5 / 6) + zero, a whole number (it may pass
 // 255, which no pressure byte reaches).
 uint16_t MmHgToRawThreshold(uint16_t mmHg, uint8_t zeroOffset);
@@ -37,7 +36,7 @@ platform::SerialPort& LinkPort(Program& p);
 
 // Opens the port, installs the handlers and runs the handshake (up to 16 access requests).
 LinkResult OpenDeviceLink(Program& p);
-// Clears Recording and AbortRequested, turns the receive interrupt off and removes the handlers.
+// Clears recording and AbortRequested, turns the receive interrupt off and removes the handlers.
 void CloseDeviceLink(Program& p);
 
 // Reads the line status until it shows a byte, for at most `micros`; the handlers keep running.

@@ -1,7 +1,9 @@
 #pragma once
 // The state the serial link shares between the main line and its two handlers (the receive
 // handler once per byte, the tick handler 18.2 times a second). Each value has one writer, and
-// the handlers run only at the program's poll points, so nothing needs a lock.
+// the handlers run only at the program's poll points, so nothing needs a lock. IdlePasses,
+// StallPeriods, BlinkOn, RedrawPending and AbortRequested are the given names and keep their
+// spelling; the other members are named by the rule of the README (lowerCamelCase).
 #include <cstdint>
 
 namespace tvx::platform {
@@ -34,11 +36,11 @@ struct LinkState {
   bool phonoKeep = false;
   // This frame's pressure went into the curve, so its pulse byte belongs at the same index.
   bool pulseDue = false;
-  uint32_t FramesReceived = 0;  // syncs seen by the handler since the program started
+  uint32_t framesReceived = 0;  // syncs seen by the handler since the program started
 
   // Written by the main line (and cleared by the receive handler on every byte).
   uint16_t IdlePasses = 0;
-  bool Recording = false;
+  bool recording = false;
   bool AbortRequested = false;
   AcquisitionPhase phase = kNoPhase;
   bool sending = false;  // a command byte is on its way: the keep-alive waits

@@ -111,7 +111,7 @@ bool Submit(const CupsJob& job, const CupsDocument& document, Deadline& deadline
   const char* format = job.raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF;
   bool sent = cupsStartDestDocument(s.http, s.dest, s.info, jobId, title, format, 0, nullptr, 1) ==
               HTTP_STATUS_CONTINUE;
-  constexpr size_t kChunk = 64 * 1024;
+  constexpr size_t kChunk = size_t{64} * 1024;
   for (size_t at = 0; sent && at < bytes.size(); at += kChunk) {
     const size_t n = bytes.size() - at < kChunk ? bytes.size() - at : kChunk;
     sent = cupsWriteRequestData(s.http, reinterpret_cast<const char*>(bytes.data() + at), n) ==

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/pressure.h"
 #include "core/protocol.h"
 #include "screen/widgets.h"
 
@@ -50,8 +51,7 @@ void XorLine(Screen& s, uint8_t colour, int16_t x0, int16_t y0, int16_t x1, int1
 
 uint16_t CuffPressureMmHg(const MeasurementRecord& r, uint16_t i) {
   const uint8_t raw = r.CuffPressure[std::min<size_t>(i, r.CuffPressure.size() - 1)];
-  const auto d = static_cast<uint8_t>(raw - r.ZeroOffset);
-  return static_cast<uint16_t>(d * 6 / 5);
+  return RawToMmHg(raw, r.ZeroOffset);
 }
 
 int32_t OverviewSamples(const MeasurementRecord& r) {

@@ -9,8 +9,8 @@
 
 namespace tvx {
 
-// The cuff pressure of sample i in mmHg: the raw count less the zero offset, taken as an 8-bit
-// difference, times 6 / 5 (so up to 306).
+// The cuff pressure of sample i in mmHg (RawToMmHg: the 8-bit difference from the zero offset,
+// so up to 306).
 uint16_t CuffPressureMmHg(const MeasurementRecord& r, uint16_t i);
 
 // The number of samples the overview shows and scans: the last 36 of a recording never appear.

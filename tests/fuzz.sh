@@ -19,10 +19,9 @@ while getopts t:j: opt; do
 done
 shift $((OPTIND - 1))
 
-build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTVX_FUZZ=ON -DTVX_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$parallel" --target fuzzers
+build=build/fuzz  # the fuzz preset's folder
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$parallel"
 
 declare -A kept
 for src in $(find tests -name '*_fuzz.cpp' | sort); do

@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "analysis/analysis.h"
+#include "core/pressure.h"
 #include "formats/measurement_file.h"
 #include "formats/trend_index.h"
 #include "formats/user_list.h"
@@ -216,13 +217,6 @@ std::string IsoTime(const tvx::TimeStamp& t) {
   return s;
 }
 
-// The pressure of a raw count in mmHg, floor((raw - zero) x 6 / 5): below the zero offset it is
-// a small negative pressure, not the wrapped 16-bit value the screens never show.
-int MmHg(uint8_t raw, uint8_t zero) {
-  const int v = (static_cast<int>(raw) - zero) * 6;
-  return v >= 0 ? v / 5 : -((-v + 4) / 5);
-}
-
 int ListUsers(Store& store, bool json) {
   ordered_json rows = ordered_json::array();
   std::ostringstream csv;
@@ -326,7 +320,7 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
       }
       samples.push_back({{"index", i},
                          {"time_s", static_cast<double>(i) / 48.0},
-                         {"cuff_mmhg", MmHg(curves.CuffPressure[i], curves.ZeroOffset)},
+                         {"cuff_mmhg", tvx::CountsToMmHg(curves.CuffPressure[i] - curves.ZeroOffset)},
                          {"pulse", curves.PulseWave[i]},
                          {"phono", ph}});
     }
@@ -343,9 +337,9 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
     for (size_t i = 0; i < curves.SampleCount; ++i) {
       char t[32];
       std::snprintf(t, sizeof t, "%.4f", static_cast<double>(i) / 48.0);
-      std::vector<std::string> row{std::to_string(i), t,
-                                   std::to_string(MmHg(curves.CuffPressure[i], curves.ZeroOffset)),
-                                   std::to_string(curves.PulseWave[i])};
+      std::vector<std::string> row{
+          std::to_string(i), t, std::to_string(tvx::CountsToMmHg(curves.CuffPressure[i] - curves.ZeroOffset)),
+          std::to_string(curves.PulseWave[i])};
       for (size_t k = 0; k < 3; ++k) {
         auto v = phono(i, k);
         row.push_back(v ? std::to_string(*v) : "");

@@ -112,7 +112,7 @@ std::string ReadToken(const std::string& path) {
   text.resize(std::min(end, text.size()));
   const size_t first = text.find_first_not_of(" \t\r");
   const size_t last = text.find_last_not_of(" \t\r");
-  const std::string token = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+  std::string token = first == std::string::npos ? "" : text.substr(first, last - first + 1);
   if (token.empty()) throw PostFailure{"the token file " + path + " holds no token on its first line"};
   for (char c : token) {
     const auto b = static_cast<unsigned char>(c);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/main_menu.h"
 #include "platform/framebuffer.h"
+#include "screen/title_curves.h"
 
 namespace {
 

@@ -29,6 +29,7 @@ if [ "$action" = stop ]; then
   exit 0
 fi
 
+"$(dirname "$0")/../machine_tests.sh" "writing a cups-pdf settings file under /etc/cups" >&2 || exit 77
 command -v cupsd >/dev/null 2>&1 || [ -x /usr/sbin/cupsd ] || skip "cupsd is not installed"
 [ -x /usr/lib/cups/backend/cups-pdf ] || skip "cups-pdf is not installed"
 [ "$(id -u)" -eq 0 ] || skip "a private cupsd with cups-pdf needs root (cups-pdf runs as root)"

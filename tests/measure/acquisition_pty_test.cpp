@@ -45,7 +45,7 @@ TEST(AcquisitionOverPty, EveryFrameTheUnitSentArrivesAndTheRecordingIsUnbroken) 
   }
   ASSERT_EQ(unit.Stop(), 0) << unit.report;
   ASSERT_GT(unit.FramesSent(), 0) << unit.report;
-  EXPECT_EQ(p.measure.link.FramesReceived + afterwards, static_cast<uint32_t>(unit.FramesSent()));
+  EXPECT_EQ(p.measure.link.framesReceived + afterwards, static_cast<uint32_t>(unit.FramesSent()));
 
   // The recording is a run of consecutive frames of the unit's own stream.
   const MeasurementRecord& r = p.record;

@@ -29,7 +29,7 @@ void BM_ReceiveHandler(benchmark::State& state) {
   Program& p = rig.p();
   const uint8_t frame[9] = {0xFF, 120, 128, 127, 128, 129, 130, 128, 127};
   for (auto _ : state) {
-    p.measure.link.Recording = true;
+    p.measure.link.recording = true;
     p.record.SampleCount = 0;
     p.record.PhonoCount = 0;
     for (int f = 0; f < 2900; ++f) {
@@ -110,10 +110,10 @@ void StreamOverPty(benchmark::State& state, bool stress) {
     }
     unit.Stop();
     const double sent = static_cast<double>(unit.FramesSent());
-    const double got = link.FramesReceived + afterwards;
+    const double got = link.framesReceived + afterwards;
     state.counters["frames_sent"] = sent;
     state.counters["frames_lost"] = sent - got;
-    state.counters["frames_per_s"] = link.FramesReceived / wall;
+    state.counters["frames_per_s"] = link.framesReceived / wall;
     state.counters["cpu_percent"] = 100 * cpu / wall;
     state.counters["longest_pass_ms"] = longestPass;
   }

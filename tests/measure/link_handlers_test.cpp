@@ -23,7 +23,7 @@ std::vector<uint8_t> Curve(const std::array<uint8_t, MeasurementRecord::kSampleC
 TEST(ReceiveHandler, ASyncAnywhereRestartsTheFrame) {
   LinkRig rig;
   Program& p = rig.p();
-  p.measure.link.Recording = true;
+  p.measure.link.recording = true;
   // A frame, then one cut after its pressure byte, then one cut before its pressure byte.
   Feed(p, {0xFF, 10, 20, 30, 31, 0xFF, 11, 0xFF, 0xFF, 12, 21, 40});
   EXPECT_EQ(Curve(p.record.CuffPressure, p.record.SampleCount), (std::vector<uint8_t>{10, 11, 12}));
@@ -33,14 +33,14 @@ TEST(ReceiveHandler, ASyncAnywhereRestartsTheFrame) {
   EXPECT_EQ(p.record.PhonoWave[0], 30);
   EXPECT_EQ(p.record.PhonoWave[1], 40);
   EXPECT_EQ(p.measure.link.livePressure, 12);
-  EXPECT_EQ(p.measure.link.FramesReceived, 4u);
+  EXPECT_EQ(p.measure.link.framesReceived, 4u);
 }
 
 TEST(ReceiveHandler, PhonoKeepRunsOnAcrossFramesAndRecordings) {
   LinkRig rig;
   Program& p = rig.p();
   LinkState& link = p.measure.link;
-  link.Recording = true;
+  link.recording = true;
   // Three tail bytes a frame: the kept byte moves from the first to the second and back.
   Feed(p, {0xFF, 1, 2, 100, 101, 102, 0xFF, 1, 2, 103, 104, 105});
   ASSERT_EQ(p.record.PhonoCount, 3);
@@ -48,7 +48,7 @@ TEST(ReceiveHandler, PhonoKeepRunsOnAcrossFramesAndRecordings) {
   EXPECT_EQ(p.record.PhonoWave[1], 102);
   EXPECT_EQ(p.record.PhonoWave[2], 104);
   // Bytes outside a recording move the live pressure only; the flag stays where it was.
-  link.Recording = false;
+  link.recording = false;
   Feed(p, {0xFF, 50, 2, 200, 201, 202});
   EXPECT_EQ(p.record.SampleCount, 2);
   EXPECT_EQ(link.livePressure, 50);
@@ -56,7 +56,7 @@ TEST(ReceiveHandler, PhonoKeepRunsOnAcrossFramesAndRecordings) {
   // first tail byte of the new recording is kept.
   p.record.SampleCount = 0;
   p.record.PhonoCount = 0;
-  link.Recording = true;
+  link.recording = true;
   Feed(p, {0xFF, 1, 2, 110, 111});
   ASSERT_EQ(p.record.PhonoCount, 1);
   EXPECT_EQ(p.record.PhonoWave[0], 110);
@@ -65,7 +65,7 @@ TEST(ReceiveHandler, PhonoKeepRunsOnAcrossFramesAndRecordings) {
 TEST(ReceiveHandler, FullCurvesTakeNoMore) {
   LinkRig rig;
   Program& p = rig.p();
-  p.measure.link.Recording = true;
+  p.measure.link.recording = true;
   p.record.SampleCount = MeasurementRecord::kSampleCapacity - 1;
   p.record.PhonoCount = MeasurementRecord::kPhonoCapacity - 1;
   Feed(p, {0xFF, 7, 8, 9, 9, 9, 9, 0xFF, 70, 80, 90, 90, 90});
@@ -166,11 +166,20 @@ TEST(PollAbortKey, OnlyEscAndLowerCaseQAbort) {
 }
 
 TEST(RawToMmHg, FloorsTheScaledDifference) {
-  EXPECT_EQ(RawToMmHg(4, 4), 0);
-  EXPECT_EQ(RawToMmHg(5, 4), 1);  // 1.2
-  EXPECT_EQ(RawToMmHg(9, 4), 6);  // 6.0
-  EXPECT_EQ(RawToMmHg(254, 4), 300);
-  EXPECT_EQ(RawToMmHg(3, 4), 0xFFFE);  // floor(-1.2) = -2, as a 16-bit value
+  struct Case {
+    uint8_t raw, zero;
+    uint16_t mmHg;       // the screens' and results' pressure: the difference as a byte
+    int32_t signedMmHg;  // the export's: the difference as it is
+  };
+  // 8 over 4 is 4.8 and gives 4; 3 over 4 is -1.2 and gives -2 (rounded down, not towards zero).
+  const Case cases[] = {
+      {4, 4, 0, 0},       {5, 4, 1, 1},    {8, 4, 4, 4},    {9, 4, 6, 6},      {254, 4, 300, 300},
+      {255, 0, 306, 306}, {3, 4, 306, -2}, {0, 5, 301, -6}, {0, 255, 1, -306},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RawToMmHg(c.raw, c.zero), c.mmHg) << int(c.raw) << " over " << int(c.zero);
+    EXPECT_EQ(CountsToMmHg(c.raw - c.zero), c.signedMmHg) << int(c.raw) << " over " << int(c.zero);
+  }
   EXPECT_EQ(MmHgToRawThreshold(160, 4), 137);
   EXPECT_EQ(MmHgToRawThreshold(270, 7), 232);
 }
