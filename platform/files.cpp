@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,29 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folder_names.h"
 #include "platform/posix_io.h"
 
 namespace tvx::platform {
 namespace {
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-// The entry of `folder` whose name equals `name` ignoring case, or `name` itself.
-std::string MatchCase(const std::string& folder, const std::string& name) {
-  struct stat st {};
-  if (::stat((folder + "/" + name).c_str(), &st) == 0) return name;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return name;
-  std::string found = name;
-  while (dirent* e = ::readdir(dir)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
 
 // A file or folder whose permission bits allow nobody to write is read-only in the DOS sense
 // (the read-only attribute, a write-protected disk) even for a super-user, who would otherwise
@@ -200,10 +183,12 @@ void File::Close() {
   fd_ = -1;
 }
 
-FileSystem::FileSystem(std::string workingFolder) {
+FileSystem::FileSystem(std::string workingFolder) : names_(std::make_unique<FolderNames>()) {
   (void)posix::NewFileMode();  // the umask read before any thread can make a file
   MapDrive('A', std::move(workingFolder));
 }
+
+FileSystem::~FileSystem() = default;
 
 void FileSystem::MapDrive(char letter, std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -253,7 +238,7 @@ std::optional<std::string> FileSystem::HostPath(std::string_view dosPath) const 
   flush();
   std::string path = *root;
   for (const std::string& p : parts) {
-    const std::string name = MatchCase(path, p);
+    const std::string name = names_->Match(path, p);
     path += '/';
     path += name;
   }
