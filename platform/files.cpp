@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -365,6 +366,12 @@ FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {
   if (fd < 0) return lock;
   const bool exclusive = mode == LockMode::Exclusive;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(lockWait_);
+  // The pauses grow from well under a millisecond, so that a lock let go after a short save is
+  // taken almost at once, to a few milliseconds, so that a long hold costs little; the jitter
+  // keeps workstations that began waiting together from asking together again.
+  std::minstd_rand jitter(static_cast<uint32_t>(deadline.time_since_epoch().count()) ^
+                          static_cast<uint32_t>(::getpid()));
+  std::chrono::microseconds pause(50);
   for (;;) {
     const int got = TryLock(fd, exclusive);
     if (got != 0) {
@@ -375,12 +382,16 @@ FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {
       lock.fd_ = fd;
       return lock;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
       ::close(fd);
       lock.busy_ = true;
       return lock;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto half = pause.count() / 2;
+    const std::chrono::microseconds wait(half + static_cast<int64_t>(jitter() % static_cast<uint32_t>(half + 1)));
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(wait, deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }
 }
 

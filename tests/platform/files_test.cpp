@@ -299,3 +299,33 @@ TEST(FileSystem, LookupsSeeEveryChangeOfTheFolder) {
   }));
   EXPECT_EQ(Found(files, t.path, "DATI\\NERI.001"), "Dati/Neri.001");
 }
+
+// Two workstations saving into one file in turn: each waits for the other's lock and then takes
+// it, and no change is lost or refused.
+TEST(FileSystem, AWaiterTakesTheLockOnceItIsFree) {
+  TempFolder t;
+  constexpr int kEach = 150;
+  {
+    FileSystem files(t.path.string());
+    ASSERT_TRUE(files.ReplaceWhole("COUNT.DAT", Bytes("0")));
+  }
+  const auto saver = [&] {
+    FileSystem files(t.path.string());
+    for (int i = 0; i < kEach; ++i) {
+      const auto lock = files.Lock("COUNT.DAT", FileSystem::LockMode::Exclusive);
+      if (lock.busy()) return false;
+      const auto bytes = files.ReadWhole("COUNT.DAT", 16);
+      if (!bytes) return false;
+      const int n = std::stoi(std::string(bytes->begin(), bytes->end()));
+      if (!files.ReplaceWhole("COUNT.DAT", Bytes(std::to_string(n + 1)))) return false;
+    }
+    return true;
+  };
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(saver() ? 0 : 1);
+  EXPECT_TRUE(saver());
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  EXPECT_EQ(Slurp(t.path / "COUNT.DAT"), std::to_string(2 * kEach));
+}
