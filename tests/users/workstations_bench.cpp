@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using tvx::testing::FolderProgram;
 using tvx::testing::TestFolder;
 
-constexpr int kSavesEach = 40;
+constexpr int kSavesEach = 100;
 const std::vector<std::string> kCodes = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP"};
 
 fs::path BenchRoot() {
@@ -91,8 +91,8 @@ void Workstations(benchmark::State& state, bool samePatient) {
 
 void BM_WorkstationsSamePatient(benchmark::State& state) { Workstations(state, true); }
 void BM_WorkstationsOwnPatients(benchmark::State& state) { Workstations(state, false); }
-BENCHMARK(BM_WorkstationsSamePatient)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorkstationsOwnPatients)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkstationsSamePatient)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkstationsOwnPatients)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
