@@ -113,7 +113,16 @@ std::string FolderNames::Match(const std::string& folder, const std::string& nam
 }
 
 bool FolderNames::Watching() {
+  if (notify_ >= 0 && owner_ != ::getpid()) {
+    // A child process shares the parent's reports: it reads none of them (the parent would miss
+    // them) and watches on its own.
+    ::close(notify_);
+    notify_ = -1;
+    listings_.clear();
+    byWatch_.clear();
+  }
   if (notify_ < 0 && !notifyFailed_) {
+    owner_ = ::getpid();
     notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     notifyFailed_ = notify_ < 0;  // no watches left for this user: every lookup reads the folder
   }

@@ -45,6 +45,7 @@ class FolderNames {
 
   std::mutex mutex_;
   int notify_ = -1;
+  pid_t owner_ = -1;  // the process the watches belong to
   bool notifyFailed_ = false;
   std::map<Identity, Listing> listings_;
   std::unordered_map<int, Identity> byWatch_;

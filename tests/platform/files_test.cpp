@@ -281,6 +281,13 @@ TEST(FileSystem, LookupsSeeEveryChangeOfTheFolder) {
   FileSystem other(t.path.string());
   { ASSERT_TRUE(other.Create("Bianchi.001").ok()); }
   EXPECT_EQ(Found(files, t.path, "BIANCHI.001"), "Bianchi.001");
+  // A child process that goes on with this program (a fork) takes none of its reports.
+  ASSERT_TRUE(InOtherProcess([&] {
+    const bool made = std::ofstream(t.path / "Gialli.001").good();
+    return made && files.Exists("GIALLI.001");
+  }));
+  Touch(t.path / "Rosa.001");
+  EXPECT_EQ(Found(files, t.path, "GIALLI.001"), "Gialli.001");
   // This program's own changes.
   ASSERT_TRUE(files.ReplaceWhole("Verdi.&D", Bytes("index")));
   EXPECT_EQ(Found(files, t.path, "VERDI.&D"), "Verdi.&D");
