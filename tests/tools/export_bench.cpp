@@ -24,6 +24,8 @@ struct Folders {
   Folders() {
     const char* where = std::getenv("TVX_BENCH_DIR");
     root = fs::absolute(where != nullptr ? where : ".") / ("tvx-export-bench-" + std::to_string(::getpid()));
+    upper = root / "upper";
+    lower = root / "lower";
     fs::remove_all(root);
     fs::create_directories(upper);
     fs::create_directories(lower);
@@ -51,8 +53,8 @@ struct Folders {
   }
   ~Folders() { fs::remove_all(root); }
   fs::path root;
-  fs::path upper = root / "upper";
-  fs::path lower = root / "lower";
+  fs::path upper;
+  fs::path lower;
 };
 
 const Folders& TheFolders() {
