@@ -389,7 +389,8 @@ FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {
       return lock;
     }
     const auto half = pause.count() / 2;
-    const std::chrono::microseconds wait(half + static_cast<int64_t>(jitter() % static_cast<uint32_t>(half + 1)));
+    const std::chrono::microseconds wait(half +
+                                         static_cast<int64_t>(jitter() % static_cast<uint32_t>(half + 1)));
     std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(wait, deadline - now));
     pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }

@@ -67,8 +67,8 @@ bool ReadNames(const std::string& folder, F&& each) {
   return true;
 }
 
-constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                              IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kWatched =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
@@ -78,9 +78,9 @@ FolderNames::~FolderNames() {
 
 std::string FolderNames::Match(const std::string& folder, const std::string& name) {
   if (Present(folder, name)) return name;
-  const std::string upper = Upper(name);
+  std::string upper = Upper(name);
   if (upper != name && Present(folder, upper)) return upper;
-  const std::string lower = Lower(name);
+  std::string lower = Lower(name);
   if (lower != name && Present(folder, lower)) return lower;
   // Only a name missing in all three forms needs the folder's names.
   const std::lock_guard<std::mutex> hold(mutex_);

@@ -4,7 +4,6 @@
 // on the virtual clock here and costs next to nothing). The folder is made where the benchmark
 // runs (TVX_BENCH_DIR overrides it), since a temporary folder in memory would flush nothing.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 

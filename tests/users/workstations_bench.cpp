@@ -91,8 +91,12 @@ void Workstations(benchmark::State& state, bool samePatient) {
 
 void BM_WorkstationsSamePatient(benchmark::State& state) { Workstations(state, true); }
 void BM_WorkstationsOwnPatients(benchmark::State& state) { Workstations(state, false); }
-BENCHMARK(BM_WorkstationsSamePatient)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorkstationsOwnPatients)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// 1, 2, 4 and 8 workstations, timed from the start of the first to the end of the last.
+void Runs(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(2)->Range(1, 8)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_WorkstationsSamePatient)->Apply(Runs);
+BENCHMARK(BM_WorkstationsOwnPatients)->Apply(Runs);
 
 }  // namespace
 
