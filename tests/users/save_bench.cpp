@@ -85,6 +85,8 @@ void BM_SaveInClinicFolder(benchmark::State& state) {
       const int fd = ::open((patient->folder.path() / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       if (fd >= 0) ::close(fd);
     }
+    // On the disk before the clock runs: the first flush of a save would pay for them otherwise.
+    ::sync();
   };
   fill();
   constexpr int kSavesPerProgram = 200;
