@@ -11,32 +11,17 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <random>
 #include <thread>
 #include <vector>
 
+#include "platform/folder_names.h"
 #include "platform/posix_io.h"
 
 namespace tvx::platform {
 namespace {
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-// The entry of `folder` whose name equals `name` ignoring case, or `name` itself.
-std::string MatchCase(const std::string& folder, const std::string& name) {
-  struct stat st {};
-  if (::stat((folder + "/" + name).c_str(), &st) == 0) return name;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return name;
-  std::string found = name;
-  while (dirent* e = ::readdir(dir)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
 
 // A file or folder whose permission bits allow nobody to write is read-only in the DOS sense
 // (the read-only attribute, a write-protected disk) even for a super-user, who would otherwise
@@ -268,10 +253,12 @@ void File::Close() {
   fd_ = -1;
 }
 
-FileSystem::FileSystem(std::string workingFolder) {
+FileSystem::FileSystem(std::string workingFolder) : names_(std::make_unique<FolderNames>()) {
   (void)posix::NewFileMode();  // the umask read before any thread can make a file
   MapDrive('A', std::move(workingFolder));
 }
+
+FileSystem::~FileSystem() = default;
 
 void FileSystem::MapDrive(char letter, std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -321,7 +308,7 @@ std::optional<std::string> FileSystem::HostPath(std::string_view dosPath) const 
   flush();
   std::string path = *root;
   for (const std::string& p : parts) {
-    const std::string name = MatchCase(path, p);
+    const std::string name = names_->Match(path, p);
     path += '/';
     path += name;
   }
@@ -511,6 +498,12 @@ FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {
     return refuse(false);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(lockWait_);
+  // The pauses grow from well under a millisecond, so that a lock let go after a short save is
+  // taken almost at once, to a few milliseconds, so that a long hold costs little; the jitter
+  // keeps workstations that began waiting together from asking together again.
+  std::minstd_rand jitter(static_cast<uint32_t>(deadline.time_since_epoch().count()) ^
+                          static_cast<uint32_t>(::getpid()));
+  std::chrono::microseconds pause(50);
   for (;;) {
     const int got = TryLock(fd, exclusive);
     if (got != 0) {
@@ -521,12 +514,17 @@ FileLock FileSystem::Lock(std::string_view dosPath, LockMode mode) {
       lock.fd_ = fd;
       return lock;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
       ::close(fd);
       lock.busy_ = true;
       return lock;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto half = pause.count() / 2;
+    const std::chrono::microseconds wait(half +
+                                         static_cast<int64_t>(jitter() % static_cast<uint32_t>(half + 1)));
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(wait, deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }
 }
 

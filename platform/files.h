@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -11,6 +12,7 @@
 namespace tvx::platform {
 
 class FileSystem;
+class FolderNames;
 
 // An advisory lock on one data file, shared by every process that opens the same folder, on this
 // machine or another (NFS, SMB). It lies on a lock file beside the data file (".NAME.lck"), never
@@ -38,6 +40,7 @@ class FileLock {
 
  private:
   friend class FileSystem;
+class FolderNames;
   int fd_ = -1;
   bool busy_ = false;
   bool refused_ = false;
@@ -67,6 +70,7 @@ class File {
 
  private:
   friend class FileSystem;
+class FolderNames;
   File(int fd, FileSystem* fs) : fd_(fd), fs_(fs) {}
   int fd_ = -1;
   FileSystem* fs_ = nullptr;
@@ -80,6 +84,9 @@ class File {
 class FileSystem {
  public:
   explicit FileSystem(std::string workingFolder);
+  ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
 
   void MapDrive(char letter, std::string folder);
   char currentDrive() const { return 'A'; }
@@ -192,6 +199,9 @@ class FileSystem {
   std::set<std::string> failOpening_;
   std::set<std::string> failReading_;
   OpenFailure lastOpenFailure_ = OpenFailure::None;
+  // The names of the folders looked into, so that a name in another case is found without
+  // reading a whole folder at every lookup.
+  std::unique_ptr<FolderNames> names_;
 };
 
 // The new content is in place (flushed to the disk or not).

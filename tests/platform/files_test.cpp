@@ -353,4 +353,142 @@ TEST(FileSystem, ALockFileOfAnotherAccountThatCannotBeWrittenRefusesTheWriter) {
   EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
                 fs::perms::others_read | fs::perms::others_write);
+
+namespace {
+
+// Runs `body` in a child process, as another workstation would; whether it returned true.
+template <typename F>
+bool InOtherProcess(F&& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body() ? 0 : 1);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
+void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+// The name the lookup gives, relative to the drive's folder.
+std::string Found(const FileSystem& files, const fs::path& root, const std::string& dos) {
+  return fs::path(*files.HostPath(dos)).lexically_relative(root).string();
+}
+
+}  // namespace
+
+// A name is found whatever its case. Where several names differ only in case, the one spelt as
+// asked wins, then the all-capitals one, then the all-small one, then the first in byte order;
+// a name that is not there at all stays as it was asked, so that a new file gets that name.
+TEST(FileSystem, FindsANameWhateverItsCase) {
+  struct Case {
+    std::vector<std::string> onDisk;
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {{"ROSSI.001"}, "ROSSI.001", "ROSSI.001"},
+      {{"rossi.001"}, "ROSSI.001", "rossi.001"},
+      {{"Rossi.001"}, "ROSSI.001", "Rossi.001"},
+      {{"ROSSI.001"}, "rossi.001", "ROSSI.001"},
+      {{"ROSSI.&D"}, "Rossi.&d", "ROSSI.&D"},
+      {{"ROSSI.001", "rossi.001"}, "ROSSI.001", "ROSSI.001"},
+      {{"ROSSI.001", "rossi.001"}, "rossi.001", "rossi.001"},
+      {{"ROSSI.001", "rossi.001", "Rossi.001"}, "rOSSI.001", "ROSSI.001"},
+      {{"rossi.001", "Rossi.001"}, "rOSSI.001", "rossi.001"},
+      {{"rOSSI.001", "Rossi.001"}, "ROSSI.001", "Rossi.001"},
+      {{"ROSSI.002"}, "ROSSI.001", "ROSSI.001"},
+      {{}, "Nuovo.Dat", "Nuovo.Dat"},
+      {{"dati/rossi.001"}, "DATI\\ROSSI.001", "dati/rossi.001"},
+      {{"Dati/Rossi.001"}, "dati\\ROSSI.001", "Dati/Rossi.001"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    for (const std::string& name : c.onDisk) {
+      fs::create_directories((t.path / name).parent_path());
+      Touch(t.path / name);
+    }
+    // A program that has looked into the folder before finds the same as a new one.
+    FileSystem warm(t.path.string());
+    (void)warm.HostPath("ABSENT.XYZ");
+    (void)warm.HostPath("DATI\\ABSENT.XYZ");
+    FileSystem fresh(t.path.string());
+    EXPECT_EQ(Found(fresh, t.path, c.asked), c.found) << c.asked;
+    EXPECT_EQ(Found(warm, t.path, c.asked), c.found) << c.asked << " after an earlier lookup";
+  }
+}
+
+// What another workstation does to the folder after this one has read its names is seen at the
+// next lookup, and so is what this program itself makes, renames or deletes.
+TEST(FileSystem, LookupsSeeEveryChangeOfTheFolder) {
+  TempFolder t;
+  FileSystem files(t.path.string());
+  EXPECT_FALSE(files.Exists("ROSSI.002"));  // every form missing: the folder's names are read
+  ASSERT_TRUE(InOtherProcess([&] { return std::ofstream(t.path / "Rossi.002").good(); }));
+  EXPECT_EQ(Found(files, t.path, "ROSSI.002"), "Rossi.002");
+  ASSERT_TRUE(InOtherProcess([&] {
+    std::error_code e;
+    fs::rename(t.path / "Rossi.002", t.path / "rOSSI.002", e);
+    return !e;
+  }));
+  EXPECT_EQ(Found(files, t.path, "ROSSI.002"), "rOSSI.002");
+  ASSERT_TRUE(InOtherProcess([&] { return fs::remove(t.path / "rOSSI.002"); }));
+  EXPECT_FALSE(files.Exists("ROSSI.002"));
+  EXPECT_EQ(Found(files, t.path, "ROSSI.002"), "ROSSI.002");
+  // Another program in this process, as another workstation on the same machine.
+  FileSystem other(t.path.string());
+  { ASSERT_TRUE(other.Create("Bianchi.001").ok()); }
+  EXPECT_EQ(Found(files, t.path, "BIANCHI.001"), "Bianchi.001");
+  // A child process that goes on with this program (a fork) takes none of its reports.
+  ASSERT_TRUE(InOtherProcess([&] {
+    const bool made = std::ofstream(t.path / "Gialli.001").good();
+    return made && files.Exists("GIALLI.001");
+  }));
+  Touch(t.path / "Rosa.001");
+  EXPECT_EQ(Found(files, t.path, "GIALLI.001"), "Gialli.001");
+  // This program's own changes.
+  ASSERT_TRUE(files.ReplaceWhole("Verdi.&D", Bytes("index")));
+  EXPECT_EQ(Found(files, t.path, "VERDI.&D"), "Verdi.&D");
+  EXPECT_EQ(Slurp(t.path / "Verdi.&D"), "index");
+  ASSERT_TRUE(files.MakeDirectory("Dati"));
+  EXPECT_TRUE(files.IsDirectory("DATI"));
+  EXPECT_FALSE(files.Exists("DATI\\NERI.001"));
+  ASSERT_TRUE(files.Delete("verdi.&d"));
+  EXPECT_FALSE(files.Exists("VERDI.&D"));
+  // A folder put in the place of the one read before is read anew.
+  ASSERT_TRUE(InOtherProcess([&] {
+    std::error_code e;
+    fs::rename(t.path / "Dati", t.path / "Vecchi", e);
+    fs::create_directories(t.path / "Dati");
+    return !e && std::ofstream(t.path / "Dati" / "Neri.001").good();
+  }));
+  EXPECT_EQ(Found(files, t.path, "DATI\\NERI.001"), "Dati/Neri.001");
+}
+
+// Two workstations saving into one file in turn: each waits for the other's lock and then takes
+// it, and no change is lost or refused.
+TEST(FileSystem, AWaiterTakesTheLockOnceItIsFree) {
+  TempFolder t;
+  constexpr int kEach = 150;
+  {
+    FileSystem files(t.path.string());
+    ASSERT_TRUE(files.ReplaceWhole("COUNT.DAT", Bytes("0")));
+  }
+  const auto saver = [&] {
+    FileSystem files(t.path.string());
+    for (int i = 0; i < kEach; ++i) {
+      const auto lock = files.Lock("COUNT.DAT", FileSystem::LockMode::Exclusive);
+      if (lock.busy()) return false;
+      const auto bytes = files.ReadWhole("COUNT.DAT", 16);
+      if (!bytes) return false;
+      const int n = std::stoi(std::string(bytes->begin(), bytes->end()));
+      if (!files.ReplaceWhole("COUNT.DAT", Bytes(std::to_string(n + 1)))) return false;
+    }
+    return true;
+  };
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(saver() ? 0 : 1);
+  EXPECT_TRUE(saver());
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  EXPECT_EQ(Slurp(t.path / "COUNT.DAT"), std::to_string(2 * kEach));
 }

@@ -4,7 +4,10 @@
 // on the virtual clock here and costs next to nothing). The folder is made where the benchmark
 // runs (TVX_BENCH_DIR overrides it), since a temporary folder in memory would flush nothing.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -65,6 +68,51 @@ void BM_SaveFlushed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A save among the files of a full clinic: beside the patient saved for, `other` empty files
+// named as the measurements of 25 patients at their limit would be (their content costs a lookup
+// nothing). One program saves many times, as a workstation does through a session; the cost must
+// not grow with the folder.
+void BM_SaveInClinicFolder(benchmark::State& state) {
+  BenchFolder bench;
+  const auto others = static_cast<int>(state.range(0));
+  auto patient = std::make_unique<Patient>();
+  const auto fill = [&] {
+    for (int k = 0; k < others; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, "PZ%06d.%s", k / tvx::MaxMeasurements,
+                    tvx::Base36Extension(static_cast<uint16_t>(1 + k % tvx::MaxMeasurements)).c_str());
+      const int fd = ::open((patient->folder.path() / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+    // On the disk before the clock runs: the first flush of a save would pay for them otherwise.
+    ::sync();
+  };
+  fill();
+  constexpr int kSavesPerProgram = 200;
+  std::string script;
+  for (int k = 0; k < kSavesPerProgram; ++k) script += "key s\n";
+  std::unique_ptr<FolderProgram> program;
+  int saves = 0;
+  for (auto _ : state) {
+    if (saves % kSavesPerProgram == 0) {
+      state.PauseTiming();
+      program.reset();
+      if (saves > 0 && saves % 1000 == 0) {
+        patient = std::make_unique<Patient>();
+        fill();
+      }
+      program = std::make_unique<FolderProgram>(patient->folder, script);
+      state.ResumeTiming();
+    }
+    ++saves;
+    program->p().users.CurrentUserNumber = 1;
+    FullRecording(program->p(), static_cast<uint8_t>(saves));
+    program->Run(tvx::RunSave);
+    if (program->p().StatusFlags & tvx::status::MeasurementUnsaved) state.SkipWithError("the save failed");
+  }
+}
+BENCHMARK(BM_SaveInClinicFolder)->Arg(0)->Arg(25 * 1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One small in-place write (a trend entry or a header), flushed as a save flushes it (the unit of
 // the cost above) and, for comparison, without the flush.
