@@ -136,16 +136,15 @@ class Walk {
       if (lock.busy()) return Fail("USER.NME is being written on another workstation: try again");
       const Read got = ReadFile(fs_, kUserListFileName, list);
       if (got == Read::Missing) {
-        report_.noList = true;
+        // A folder set up but never used has no list yet; a folder with neither is no data folder.
+        report_.noList = !fs_.Exists("MEASURE.CFG");
         return;
       }
       if (got == Read::Failed) return Fail("USER.NME cannot be read");
       ListVerdict v = CheckUserList(list);
       for (Finding& f : v.findings) report_.findings.push_back(std::move(f));
-      if (repair_ && (v.mended || v.remove)) {
-        if (Replace(std::string("A:\\") + kUserListFileName, list, v.mended, v.changes)) {
-          list = v.mended ? *v.mended : std::vector<uint8_t>{};
-        }
+      if (repair_ && v.mended && Replace(std::string("A:\\") + kUserListFileName, list, v.mended, v.changes)) {
+        list = *v.mended;
       }
       if (const auto top = platform::ListFolder(fs_, "A:\\")) {
         Temporaries("A:\\", *top, [](const std::string& name) { return name == kUserListFileName; }, std::nullopt);
@@ -227,6 +226,9 @@ class Walk {
     if (!fs_.HostPath(dir)) {
       return Fail(who + " keeps the data in " + Utf8(dir) + ", on a drive that is not mapped: use --drive " +
                   Utf8(dir.substr(0, 1)) + "=FOLDER");
+    }
+    if (!fs_.ProbeDrive(dir.size() >= 2 && dir[1] == ':' ? dir[0] : fs_.currentDrive()).ready) {
+      return Fail(who + ": the folder " + Utf8(dir) + " cannot be read (the drive's folder is not there)");
     }
     std::string stemDot;
     AppendStemTo(stemDot, stem);

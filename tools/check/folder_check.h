@@ -33,7 +33,6 @@ struct ListVerdict {
   std::vector<Finding> findings;
   std::vector<std::string> changes;              // what `mended` changes, one line each
   std::optional<std::vector<uint8_t>> mended;    // nothing when nothing can be mended
-  bool remove = false;                           // shorter than its header: measure makes it anew
 };
 ListVerdict CheckUserList(std::span<const uint8_t> list);
 
@@ -75,7 +74,7 @@ struct Report {
   std::string backupFolder;  // host path; empty when nothing was changed
   uint16_t users = 0;
   uint32_t measurements = 0;  // measurement files looked at
-  bool noList = false;        // the working folder holds no USER.NME
+  bool noList = false;        // the working folder holds no USER.NME (nor Measure.cfg: no data folder)
 };
 
 // Checks the folder of drive A: and the users' data folders, and mends what it can with

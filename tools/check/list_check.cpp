@@ -35,7 +35,10 @@ UserEntry EntryAt(std::span<const uint8_t> list, uint16_t n) {
 // No letter or digit in the code: no lookup can ever find the record, and no file is named by it.
 bool Blank(const UserEntry& e) { return MakeFileStem(e.Code()).empty(); }
 // A record that was counted but never written: nothing in it worth a place in the list.
-bool NeverWritten(const UserEntry& e) { return Blank(e) && e.Name().empty(); }
+bool NeverWritten(const UserEntry& e) {
+  const std::string name = e.Name();
+  return Blank(e) && name.find_first_not_of(std::string_view("\0 ", 2)) == std::string::npos;
+}
 
 std::string Who(uint16_t n, const UserEntry& e) {
   return "user " + std::to_string(n) + " " + Utf8(e.Code()) + " (" + Utf8(e.Name()) + ")";
@@ -56,8 +59,11 @@ ListVerdict CheckUserList(std::span<const uint8_t> list) {
   };
   if (list.size() < kUserRecordSize) {
     add("FILE_SHORT", std::to_string(list.size()) + " bytes, shorter than its 80-byte header: it holds no user");
-    v.remove = true;
-    v.changes.push_back(std::string(kList) + ": removed (no user in it); measure makes it anew");
+    // Made anew as measure makes a missing list.
+    UserListHeader fresh;
+    fresh.SetRange(kNewUserRangeUpper, kNewUserRangeLower);
+    v.mended = std::vector<uint8_t>(fresh.bytes.begin(), fresh.bytes.end());
+    v.changes.push_back(std::string(kList) + ": made anew without users, as measure makes a missing list");
     return v;
   }
   UserListHeader header;
