@@ -35,7 +35,8 @@ std::optional<DateTime> ModifiedAt(const FileSystem& fs, std::string_view dosPat
   std::tm local{};
   const std::time_t when = st.st_mtime;
   if (::localtime_r(&when, &local) == nullptr) return std::nullopt;
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 }  // namespace tvx::platform

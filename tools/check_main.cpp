@@ -36,7 +36,8 @@ void PrintFindings(const tvx::check::Report& r) {
 void PrintSummary(const tvx::check::Report& r, const std::string& when) {
   std::cout << when << r.users << " users, " << r.measurements << " measurement files: "
             << (r.findings.empty() ? "no damage found" : std::to_string(r.findings.size()) + " findings")
-            << (r.failures.empty() ? "" : "; incomplete, " + std::to_string(r.failures.size()) + " not checked")
+            << (r.failures.empty() ? ""
+                                   : "; incomplete, " + std::to_string(r.failures.size()) + " not checked")
             << "\n";
 }
 
@@ -48,19 +49,22 @@ int Status(const tvx::check::Report& r) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  CLI::App app{"Checks a Tensiovex data folder for damaged or unreachable records; --repair mends what can be "
-               "made again from what is stored.",
-               "tensiovex-check"};
+  CLI::App app{
+      "Checks a Tensiovex data folder for damaged or unreachable records; --repair mends what can be "
+      "made again from what is stored.",
+      "tensiovex-check"};
   tvx::platform::AddVersionFlag(app, "tensiovex-check");
   std::string workdir = ".";
   std::vector<std::string> drives;
   bool repair = false;
-  app.add_option("--workdir", workdir, "the working folder, drive A:, where USER.NME lies (default: the current folder)");
+  app.add_option("--workdir", workdir,
+                 "the working folder, drive A:, where USER.NME lies (default: the current folder)");
   app.add_option("--drive", drives, "map a drive letter to a folder, X=FOLDER (repeatable)");
   app.add_flag("--repair", repair,
                "mend counts, chains, extremes and lost entries, after copying each file it changes into "
                "tensiovex-check-backup-YYYYMMDD-HHMMSS in the working folder");
-  if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-check", kCannot)) return *status;
+  if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-check", kCannot))
+    return *status;
 
   tvx::platform::FileSystem fs(workdir);
   for (const std::string& d : drives) {

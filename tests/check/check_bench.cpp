@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct ClinicFolder {
@@ -54,7 +54,7 @@ struct ClinicFolder {
       for (uint16_t k = 1; k <= tvx::MaxMeasurements; ++k) {
         tvx::TrendEntry t{100, 100, 100, 60, tvx::TimeStamp{124, 1, 1, 8, 0}, k};
         t.Encode(std::span<uint8_t, tvx::kTrendRecordSize>(index.data() + tvx::kTrendRecordSize * k,
-                                                            tvx::kTrendRecordSize));
+                                                           tvx::kTrendRecordSize));
         Write(root / "c" / "DATI" / (stem + tvx::Base36Extension(k)), curves);
       }
       Write(root / "c" / "DATI" / (stem + "&D"), index);
@@ -73,7 +73,8 @@ void BM_CheckFullClinicFolder(benchmark::State& state) {
   files.MapDrive('C', (folder.root / "c").string());
   for (auto _ : state) {
     const tvx::check::Report r = tvx::check::CheckFolder(files, {});
-    if (!r.findings.empty() || !r.failures.empty() || r.measurements != 32000) state.SkipWithError("not clean");
+    if (!r.findings.empty() || !r.failures.empty() || r.measurements != 32000)
+      state.SkipWithError("not clean");
     benchmark::DoNotOptimize(r.measurements);
   }
   state.counters["files"] = 32000;

@@ -32,9 +32,8 @@ struct ToolRun {
   std::string out;
 };
 
-ToolRun Check(const fs::path& root, const std::string& args = "") {
-  const std::string cmd = std::string(TVX_BUILD_DIR) + "/tensiovex-check --workdir '" + (root / "a").string() +
-                          "' --drive C='" + (root / "c").string() + "' " + args + " 2>&1";
+ToolRun Tool(const std::string& args) {
+  const std::string cmd = std::string(TVX_BUILD_DIR) + "/tensiovex-check " + args + " 2>&1";
   FILE* f = ::popen(cmd.c_str(), "r");
   ToolRun r;
   char buf[4096];
@@ -43,6 +42,10 @@ ToolRun Check(const fs::path& root, const std::string& args = "") {
   const int status = ::pclose(f);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+ToolRun Check(const fs::path& root, const std::string& args = "") {
+  return Tool("--workdir '" + (root / "a").string() + "' --drive C='" + (root / "c").string() + "' " + args);
 }
 
 // The codes of the finding lines (CODE: what) of a check's output.
@@ -78,9 +81,11 @@ const std::vector<Stored>& Recordings() {
       m.heartRate = 64 + 5 * k;
       m.seed = 11 + static_cast<uint32_t>(k);
       auto rec = testing::MakeRecording(m);
-      if (AnalyseNewRecording(*rec) != AnalysisOutcome::Ok) throw std::runtime_error("recording not measurable");
+      if (AnalyseNewRecording(*rec) != AnalysisOutcome::Ok)
+        throw std::runtime_error("recording not measurable");
       rec->MeasuredAt = TimeStamp{124, 3, static_cast<uint8_t>(4 + k), 9, static_cast<uint8_t>(10 + k)};
-      out.push_back({SerialiseMeasurementFile(*rec), TrendEntry::FromRecord(*rec, static_cast<uint16_t>(k + 1))});
+      out.push_back(
+          {SerialiseMeasurementFile(*rec), TrendEntry::FromRecord(*rec, static_cast<uint16_t>(k + 1))});
     }
     return out;
   }();
@@ -148,22 +153,25 @@ struct Folder {
     h.Encode(std::span<uint8_t, kTrendRecordSize>(idx.data(), kTrendRecordSize));
   }
 
-  // The user record n (1-based) of the list.
-  UserEntry User(uint16_t n) const {
-    UserEntry e;
-    std::copy_n(list.begin() + n * kUserRecordSize, kUserRecordSize, e.bytes.begin());
-    return e;
-  }
-  void SetUser(uint16_t n, const UserEntry& e) {
-    std::copy(e.bytes.begin(), e.bytes.end(), list.begin() + n * kUserRecordSize);
-  }
+  void SetLink(uint16_t n, uint16_t link) { PutWord(list, n * kUserRecordSize + user_layout::kLink, link); }
   void SetIndexCount(uint16_t count) { PutWord(index(), 0, count); }
+  // The header as it stood after the second save.
+  void CountFirstTwo() {
+    const TrendEntry& one = Recordings()[0].entry;
+    const TrendEntry& two = Recordings()[1].entry;
+    SetIndexCount(2);
+    PutWord(index(), 2, std::max(one.Systolic, two.Systolic));
+    PutWord(index(), 4, std::min(one.Diastolic, two.Diastolic));
+    PutWord(index(), 6, std::max(one.PulseRate, two.PulseRate));
+    PutWord(index(), 8, std::min(one.PulseRate, two.PulseRate));
+  }
 
   void WriteTo(const fs::path& root) const {
     fs::create_directories(root / "a");
     fs::create_directories(root / "c" / "DATI");
     testing::WriteFile(root / "a" / "USER.NME", std::string(list.begin(), list.end()));
-    for (const auto& [name, bytes] : top) testing::WriteFile(root / "a" / name, std::string(bytes.begin(), bytes.end()));
+    for (const auto& [name, bytes] : top)
+      testing::WriteFile(root / "a" / name, std::string(bytes.begin(), bytes.end()));
     for (const auto& [name, bytes] : data) {
       testing::WriteFile(root / "c" / "DATI" / name, std::string(bytes.begin(), bytes.end()));
     }
@@ -192,22 +200,12 @@ const std::vector<Damage>& Damages() {
   static const std::vector<Damage> cases = {
       {"Sound", [](Folder&) {}, {}, {}},
       {"ChainBrokenBeforeASecondUserOfTheBucket",
-       [](Folder& f) {
-         UserEntry rossi = f.User(1);
-         rossi.SetLink(0);
-         f.SetUser(1, rossi);
-       },
+       [](Folder& f) { f.SetLink(1, 0); },
        {"USER_UNREACHABLE"},
        {}},
-      {"ChainLeadingPastTheCount",
-       [](Folder& f) {
-         UserEntry russo = f.User(2);
-         russo.SetLink(9);
-         f.SetUser(2, russo);
-       },
-       {"LIST_CHAIN"},
-       {}},
-      {"UserCountLargerThanTheRecords", [](Folder& f) { PutWord(f.list, user_layout::kCount, 5); },
+      {"ChainLeadingPastTheCount", [](Folder& f) { f.SetLink(2, 9); }, {"LIST_CHAIN"}, {}},
+      {"UserCountLargerThanTheRecords",
+       [](Folder& f) { PutWord(f.list, user_layout::kCount, 5); },
        {"LIST_COUNT"},
        {}},
       {"UserCountedButNeverWritten",
@@ -217,40 +215,32 @@ const std::vector<Damage>& Damages() {
        },
        {"USER_EMPTY"},
        {}},
-      {"UserWrittenAndLinkedButNotCounted", [](Folder& f) { PutWord(f.list, user_layout::kCount, 2); },
+      {"UserWrittenAndLinkedButNotCounted",
+       [](Folder& f) { PutWord(f.list, user_layout::kCount, 2); },
        {"LIST_COUNT"},
        {}},
       {"IndexCountLargerThanItsEntries", [](Folder& f) { f.SetIndexCount(5); }, {"INDEX_COUNT"}, {}},
       {"IndexCountSmallerThanItsEntries",
        [](Folder& f) {
          // The third save stopped between its entry and its header.
-         TrendIndexHeader h = TrendIndexHeader::Decode(
-             std::span<const uint8_t, kTrendRecordSize>(f.index().data(), kTrendRecordSize));
-         h.count = 2;
-         h.highestSystolic = std::max(Recordings()[0].entry.Systolic, Recordings()[1].entry.Systolic);
-         h.lowestDiastolic = std::min(Recordings()[0].entry.Diastolic, Recordings()[1].entry.Diastolic);
-         h.highestPulseRate = std::max(Recordings()[0].entry.PulseRate, Recordings()[1].entry.PulseRate);
-         h.lowestPulseRate = std::min(Recordings()[0].entry.PulseRate, Recordings()[1].entry.PulseRate);
-         h.Encode(std::span<uint8_t, kTrendRecordSize>(f.index().data(), kTrendRecordSize));
+         f.CountFirstTwo();
        },
        {"INDEX_COUNT"},
        {}},
-      {"EntryWhoseMeasurementFileIsMissing", [](Folder& f) { f.data.erase(f.Name("02")); },
+      {"EntryWhoseMeasurementFileIsMissing",
+       [](Folder& f) { f.data.erase(f.Name("02")); },
        {"MEASUREMENT_MISSING"},
        {"MEASUREMENT_MISSING"}},
       {"OrphanMeasurementFileNotInTheIndex",
        [](Folder& f) {
          // The third file was written, the index never got its entry.
-         f.SetIndexCount(2);
+         f.CountFirstTwo();
          f.index().resize(3 * kTrendRecordSize);
-         PutWord(f.index(), 2, std::max(Recordings()[0].entry.Systolic, Recordings()[1].entry.Systolic));
-         PutWord(f.index(), 4, std::min(Recordings()[0].entry.Diastolic, Recordings()[1].entry.Diastolic));
-         PutWord(f.index(), 6, std::max(Recordings()[0].entry.PulseRate, Recordings()[1].entry.PulseRate));
-         PutWord(f.index(), 8, std::min(Recordings()[0].entry.PulseRate, Recordings()[1].entry.PulseRate));
        },
        {"MEASUREMENT_ORPHAN"},
        {}},
-      {"IndexShorterThanItsHeader", [](Folder& f) { f.index().resize(6); },
+      {"IndexShorterThanItsHeader",
+       [](Folder& f) { f.index().resize(6); },
        {"FILE_SHORT", "MEASUREMENT_ORPHAN", "MEASUREMENT_ORPHAN", "MEASUREMENT_ORPHAN"},
        {}},
       {"ListShorterThanItsHeader",
@@ -260,10 +250,13 @@ const std::vector<Damage>& Damages() {
        },
        {"FILE_SHORT"},
        {}},
-      {"MeasurementFileCutShort", [](Folder& f) { f.data[f.Name("03")].resize(900); }, {"FILE_SHORT"},
+      {"MeasurementFileCutShort",
+       [](Folder& f) { f.data[f.Name("03")].resize(900); },
+       {"FILE_SHORT"},
        {"FILE_SHORT"}},
       {"WrongTrendExtremes", [](Folder& f) { PutWord(f.index(), 2, 250); }, {"INDEX_EXTREMES"}, {}},
-      {"EntryNamingAnotherMeasurement", [](Folder& f) { PutWord(f.index(), 2 * kTrendRecordSize + 13, 7); },
+      {"EntryNamingAnotherMeasurement",
+       [](Folder& f) { PutWord(f.index(), 2 * kTrendRecordSize + 13, 7); },
        {"INDEX_ENTRY"},
        {}},
       {"LeftoverTemporaries",
@@ -318,11 +311,13 @@ TEST_P(DamagedFolder, IsReportedAndRepairedWithABackupOfEveryChangedFile) {
       const std::string folder = copy.substr(0, copy.find('/', 2));
       if (copy == folder + "/" + inBackup && copied == bytes) found = folder;
     }
-    EXPECT_FALSE(found.empty()) << path << " changed without a copy of its bytes in the backup\n" << repair.out;
+    EXPECT_FALSE(found.empty()) << path << " changed without a copy of its bytes in the backup\n"
+                                << repair.out;
     if (!found.empty()) backups.insert(found);
   }
   EXPECT_LE(backups.size(), 1u);
-  EXPECT_EQ(before.size() != after.size() || before != after, !d.found.empty() && d.found != d.left) << repair.out;
+  EXPECT_EQ(before.size() != after.size() || before != after, !d.found.empty() && d.found != d.left)
+      << repair.out;
 
   const ToolRun again = Check(root);
   EXPECT_EQ(Codes(again.out), d.left) << again.out;
@@ -410,7 +405,8 @@ TEST_F(CheckTool, WaitsForASaveOnAnotherWorkstationAndThenSaysItCouldNotCheck) {
   platform::FileSystem files((root / "a").string());
   files.MapDrive('C', (root / "c").string());
   // The lock a save holds while it numbers, writes and counts a measurement.
-  const platform::FileLock saving = files.Lock("C:\\DATI\\" + f.Name("&D"), platform::FileSystem::LockMode::Exclusive);
+  const platform::FileLock saving =
+      files.Lock("C:\\DATI\\" + f.Name("&D"), platform::FileSystem::LockMode::Exclusive);
   ASSERT_FALSE(saving.busy());
   const auto before = Snapshot(root);
   const ToolRun check = Check(root, "--repair");
@@ -438,16 +434,9 @@ TEST_F(CheckTool, RefusesWhatItCannotCheck) {
       Folder f;
       f.WriteTo(root);
     }
-    const std::string cmd = std::string(TVX_BUILD_DIR) + "/tensiovex-check --workdir '" + (root / "a").string() +
-                            "' " + c.args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << c.args << "\n" << out;
-    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    const ToolRun run = Tool("--workdir '" + (root / "a").string() + "' " + c.args);
+    EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
   }
 }
 

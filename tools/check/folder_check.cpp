@@ -2,16 +2,17 @@
 // the user's trend index, which every save holds while it numbers, writes and counts a
 // measurement. Checking takes the locks shared, mending exclusive, so a repair never meets a save
 // halfway and a save never meets a repair.
+#include "tools/check/folder_check.h"
+
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "analysis/analysis.h"
 #include "formats/user_list.h"
 #include "platform/folder_list.h"
-#include "tools/check/folder_check.h"
 
 namespace tvx::check {
 namespace {
@@ -129,7 +130,8 @@ class Walk {
   std::string backupFolder() const { return backup_.hostFolder(); }
 
   void Run() {
-    const FileSystem::LockMode mode = repair_ ? FileSystem::LockMode::Exclusive : FileSystem::LockMode::Shared;
+    const FileSystem::LockMode mode =
+        repair_ ? FileSystem::LockMode::Exclusive : FileSystem::LockMode::Shared;
     std::vector<uint8_t> list;
     {
       const platform::FileLock lock = fs_.Lock(kUserListFileName, mode);
@@ -143,22 +145,26 @@ class Walk {
       if (got == Read::Failed) return Fail("USER.NME cannot be read");
       ListVerdict v = CheckUserList(list);
       for (Finding& f : v.findings) report_.findings.push_back(std::move(f));
-      if (repair_ && v.mended && Replace(std::string("A:\\") + kUserListFileName, list, v.mended, v.changes)) {
+      if (repair_ && v.mended &&
+          Replace(std::string("A:\\") + kUserListFileName, list, v.mended, v.changes)) {
         list = *v.mended;
       }
       if (const auto top = platform::ListFolder(fs_, "A:\\")) {
-        Temporaries("A:\\", *top, [](const std::string& name) { return name == kUserListFileName; }, std::nullopt);
+        Temporaries(
+            "A:\\", *top, [](const std::string& name) { return name == kUserListFileName; }, std::nullopt);
       }
     }
     if (const auto top = platform::ListFolder(fs_, "A:\\")) {
       for (const std::string name : {"MEASURE.CFG", "PATIENT.TAB"}) {
-        Temporaries("A:\\", *top, [&](const std::string& of) { return of == name; }, "A:\\" + name);
+        Temporaries(
+            "A:\\", *top, [&](const std::string& of) { return of == name; }, "A:\\" + name);
       }
     }
     if (list.size() < kUserRecordSize) return;
     UserListHeader header;
     std::copy_n(list.begin(), kUserRecordSize, header.bytes.begin());
-    header.heldRecords = static_cast<uint16_t>(std::min<std::size_t>((list.size() - 1) / kUserRecordSize, MaxUsers));
+    header.heldRecords =
+        static_cast<uint16_t>(std::min<std::size_t>((list.size() - 1) / kUserRecordSize, MaxUsers));
     report_.users = header.Count();
     std::set<std::string> seen;
     for (uint16_t n = 1; n <= header.Count(); ++n) {
@@ -196,12 +202,14 @@ class Walk {
   // The hidden temporaries in `dir` of the files `ours` names (upper case); mended by removing
   // them under the lock of `lockOf` (nothing: the caller holds the lock already).
   void Temporaries(const std::string& dir, const std::vector<platform::FolderEntry>& entries,
-                   const std::function<bool(const std::string&)>& ours, const std::optional<std::string>& lockOf) {
+                   const std::function<bool(const std::string&)>& ours,
+                   const std::optional<std::string>& lockOf) {
     for (const platform::FolderEntry& entry : entries) {
       const auto of = entry.regular ? TemporaryOf(entry.name) : std::nullopt;
       if (!of || !ours(*of)) continue;
       const std::string dos = dir + entry.name;
-      report_.findings.push_back({"TEMPORARY", Utf8(dos) + " is left from a write that was cut off (nothing reads it)"});
+      report_.findings.push_back(
+          {"TEMPORARY", Utf8(dos) + " is left from a write that was cut off (nothing reads it)"});
       if (!repair_) continue;
       platform::FileLock lock;
       if (lockOf) {
@@ -234,7 +242,8 @@ class Walk {
     AppendStemTo(stemDot, stem);
     const std::string indexDos = dir + stemDot + "&D";
     const platform::FileLock lock = fs_.Lock(indexDos, mode);
-    if (lock.busy()) return Fail(who + ": " + Utf8(indexDos) + " is being written on another workstation: try again");
+    if (lock.busy())
+      return Fail(who + ": " + Utf8(indexDos) + " is being written on another workstation: try again");
     std::vector<platform::FolderEntry> entries;
     if (fs_.IsDirectory(dir)) {
       auto listed = platform::ListFolder(fs_, dir);
@@ -278,9 +287,9 @@ class Walk {
             AnalyseRecalledRecording(*record) != AnalysisOutcome::Ok) {
           return std::nullopt;
         }
-        record->MeasuredAt = TimeStamp{static_cast<uint8_t>(when->year - 1900), static_cast<uint8_t>(when->month),
-                                       static_cast<uint8_t>(when->day), static_cast<uint8_t>(when->hour),
-                                       static_cast<uint8_t>(when->minute)};
+        record->MeasuredAt = TimeStamp{static_cast<uint8_t>(when->year - 1900),
+                                       static_cast<uint8_t>(when->month), static_cast<uint8_t>(when->day),
+                                       static_cast<uint8_t>(when->hour), static_cast<uint8_t>(when->minute)};
         return TrendEntry::FromRecord(*record, k);
       };
     }
@@ -306,9 +315,12 @@ class Walk {
     const std::string table = Upper(stemDot + "&B");
     Temporaries(
         dir, entries,
-        [&](const std::string& of) { return of == indexName || MeasurementNumberOf(of, Upper(stemDot)) != 0; },
+        [&](const std::string& of) {
+          return of == indexName || MeasurementNumberOf(of, Upper(stemDot)) != 0;
+        },
         std::nullopt);
-    Temporaries(dir, entries, [&](const std::string& of) { return of == table; }, dir + stemDot + "&B");
+    Temporaries(
+        dir, entries, [&](const std::string& of) { return of == table; }, dir + stemDot + "&B");
   }
 
   FileSystem& fs_;

@@ -31,8 +31,8 @@ struct Finding {
 // What the list holds, and the bytes that mend it.
 struct ListVerdict {
   std::vector<Finding> findings;
-  std::vector<std::string> changes;              // what `mended` changes, one line each
-  std::optional<std::vector<uint8_t>> mended;    // nothing when nothing can be mended
+  std::vector<std::string> changes;            // what `mended` changes, one line each
+  std::optional<std::vector<uint8_t>> mended;  // nothing when nothing can be mended
 };
 ListVerdict CheckUserList(std::span<const uint8_t> list);
 

@@ -50,7 +50,8 @@ std::string Text(const TimeStamp& t) {
 
 // The name of measurement file k beside the index (STEM.&D): as the folder holds it, or as a save
 // would name it when it is missing.
-std::string FileName(const std::map<uint16_t, StoredMeasurement>& files, const std::string& indexName, uint16_t k) {
+std::string FileName(const std::map<uint16_t, StoredMeasurement>& files, const std::string& indexName,
+                     uint16_t k) {
   const auto it = files.find(k);
   if (it != files.end()) return indexName.substr(0, indexName.rfind('\\') + 1) + Utf8(it->second.name);
   return indexName.substr(0, indexName.size() - 2) + Base36Extension(k);
@@ -62,7 +63,9 @@ IndexVerdict CheckTrendIndex(const std::optional<std::vector<uint8_t>>& index,
                              const std::map<uint16_t, StoredMeasurement>& files, const std::string& indexName,
                              const RebuildEntryFn& rebuild) {
   IndexVerdict v;
-  const auto add = [&](std::string code, std::string what) { v.findings.push_back({std::move(code), std::move(what)}); };
+  const auto add = [&](std::string code, std::string what) {
+    v.findings.push_back({std::move(code), std::move(what)});
+  };
   if (!index && files.empty()) return v;  // a user without measurements
   const bool shortIndex = index && index->size() < kNewTrendIndexSize;
   const bool usable = index && !shortIndex;
@@ -84,7 +87,8 @@ IndexVerdict CheckTrendIndex(const std::optional<std::vector<uint8_t>>& index,
 
   if (!index) {
     add("INDEX_MISSING", indexName + " is missing; " + std::to_string(files.size()) +
-                             " measurement files are stored, the first " + FileName(files, indexName, files.begin()->first));
+                             " measurement files are stored, the first " +
+                             FileName(files, indexName, files.begin()->first));
   } else if (shortIndex) {
     add("FILE_SHORT", indexName + " is " + std::to_string(index->size()) +
                           " bytes, shorter than its 10-byte header: it counts no measurement");
@@ -140,11 +144,13 @@ IndexVerdict CheckTrendIndex(const std::optional<std::vector<uint8_t>>& index,
   }
   for (const auto& [k, file] : files) {
     if (k <= recovered) continue;
-    add("MEASUREMENT_ORPHAN", FileName(files, indexName, k) + " is measurement " + std::to_string(k) + ", which " +
-                                  (index ? indexName : std::string("no index")) + " does not count");
+    add("MEASUREMENT_ORPHAN", FileName(files, indexName, k) + " is measurement " + std::to_string(k) +
+                                  ", which " + (index ? indexName : std::string("no index")) +
+                                  " does not count");
     if (file.status != MeasurementFileStatus::Ok) reportDamage(k);
   }
-  if (counted > 0 && usable && Of(header) != Of(std::vector<TrendEntry>(entries.begin(), entries.begin() + counted))) {
+  if (counted > 0 && usable &&
+      Of(header) != Of(std::vector<TrendEntry>(entries.begin(), entries.begin() + counted))) {
     add("INDEX_EXTREMES", indexName + ": the header holds " + Text(Of(header)) + "; the entries give " +
                               Text(Of(std::vector<TrendEntry>(entries.begin(), entries.begin() + counted))));
     mend = true;
@@ -159,10 +165,10 @@ IndexVerdict CheckTrendIndex(const std::optional<std::vector<uint8_t>>& index,
     std::optional<TrendEntry> e;
     if (*s == MeasurementFileStatus::Ok) e = rebuild(k);
     if (!e) {
-      v.changes.push_back("not mended: " + FileName(files, indexName, k) + " stays out of the index: " +
-                          (*s == MeasurementFileStatus::Ok ? "its curves cannot be analysed"
-                                                           : "it is damaged") +
-                          (files.rbegin()->first > k ? ", and so do the files after it" : ""));
+      v.changes.push_back(
+          "not mended: " + FileName(files, indexName, k) + " stays out of the index: " +
+          (*s == MeasurementFileStatus::Ok ? "its curves cannot be analysed" : "it is damaged") +
+          (files.rbegin()->first > k ? ", and so do the files after it" : ""));
       break;
     }
     e->MeasurementNumber = k;
@@ -193,7 +199,8 @@ IndexVerdict CheckTrendIndex(const std::optional<std::vector<uint8_t>>& index,
   header.lowestPulseRate = now.lowestPulseRate;
   header.Encode(std::span<uint8_t, kTrendRecordSize>(out.data(), kTrendRecordSize));
   for (std::size_t k = 1; k <= entries.size(); ++k) {
-    entries[k - 1].Encode(std::span<uint8_t, kTrendRecordSize>(out.data() + kTrendRecordSize * k, kTrendRecordSize));
+    entries[k - 1].Encode(
+        std::span<uint8_t, kTrendRecordSize>(out.data() + kTrendRecordSize * k, kTrendRecordSize));
   }
   if (!usable) {
     v.changes.push_back(indexName + ": made again with " + std::to_string(entries.size()) + " entries");
@@ -202,8 +209,9 @@ IndexVerdict CheckTrendIndex(const std::optional<std::vector<uint8_t>>& index,
   }
   for (std::size_t k = 1; k <= counted; ++k) {
     if (held[k - 1].MeasurementNumber != k) {
-      v.changes.push_back(indexName + ": entry " + std::to_string(k) + " names measurement " + std::to_string(k) +
-                          " again (was " + std::to_string(held[k - 1].MeasurementNumber) + ")");
+      v.changes.push_back(indexName + ": entry " + std::to_string(k) + " names measurement " +
+                          std::to_string(k) + " again (was " + std::to_string(held[k - 1].MeasurementNumber) +
+                          ")");
     }
   }
   for (std::string& line : appended) v.changes.push_back(indexName + ": " + line);

@@ -58,7 +58,8 @@ ListVerdict CheckUserList(std::span<const uint8_t> list) {
     v.findings.push_back({std::move(code), std::string(kList) + ": " + std::move(what)});
   };
   if (list.size() < kUserRecordSize) {
-    add("FILE_SHORT", std::to_string(list.size()) + " bytes, shorter than its 80-byte header: it holds no user");
+    add("FILE_SHORT",
+        std::to_string(list.size()) + " bytes, shorter than its 80-byte header: it holds no user");
     // Made anew as measure makes a missing list.
     UserListHeader fresh;
     fresh.SetRange(kNewUserRangeUpper, kNewUserRangeLower);
@@ -69,7 +70,8 @@ ListVerdict CheckUserList(std::span<const uint8_t> list) {
   UserListHeader header;
   header.bytes = EntryAt(list, 0).bytes;
   const uint16_t raw = header.RawCount();
-  const auto whole = static_cast<uint16_t>(std::min<std::size_t>((list.size() / kUserRecordSize) - 1, MaxUsers));
+  const auto whole =
+      static_cast<uint16_t>(std::min<std::size_t>((list.size() / kUserRecordSize) - 1, MaxUsers));
   const uint16_t count = std::min({raw, MaxUsers, whole});
   bool mend = false;
   if (raw > MaxUsers) {
@@ -95,13 +97,14 @@ ListVerdict CheckUserList(std::span<const uint8_t> list) {
           n = EntryAt(list, n).Link();
           continue;
         }
-        add("LIST_CHAIN", "the chain of the codes " + BucketName(b) + " leads to record " + std::to_string(n) +
-                              ", past the last user (" + std::to_string(count) + ")");
+        add("LIST_CHAIN", "the chain of the codes " + BucketName(b) + " leads to record " +
+                              std::to_string(n) + ", past the last user (" + std::to_string(count) + ")");
         mend = true;
         break;
       }
       if (walked[n] || reached[n]) {
-        add("LIST_CHAIN", "the chain of the codes " + BucketName(b) + " comes back to user " + std::to_string(n));
+        add("LIST_CHAIN",
+            "the chain of the codes " + BucketName(b) + " comes back to user " + std::to_string(n));
         mend = true;
         break;
       }
@@ -170,9 +173,10 @@ ListVerdict CheckUserList(std::span<const uint8_t> list) {
   if (dropping || kept.LastSelected() > fresh.RawCount()) kept.SetLastSelected(fresh.LastSelected());
   std::copy(kept.bytes.begin(), kept.bytes.end(), rebuilt.begin());
   if (fresh.RawCount() != raw) {
-    v.changes.push_back(std::string(kList) + ": user count " + std::to_string(raw) + " -> " +
-                        std::to_string(fresh.RawCount()) +
-                        (dropping ? " (records never written dropped, the users after them renumbered)" : ""));
+    v.changes.push_back(
+        std::string(kList) + ": user count " + std::to_string(raw) + " -> " +
+        std::to_string(fresh.RawCount()) +
+        (dropping ? " (records never written dropped, the users after them renumbered)" : ""));
   }
   v.changes.push_back(std::string(kList) + ": chains rebuilt, every user in the chain of its code");
   v.mended = std::move(rebuilt);
