@@ -239,6 +239,21 @@ const std::vector<Damage>& Damages() {
        },
        {"MEASUREMENT_ORPHAN"},
        {}},
+      {"LostMeasurementAmongLowerCaseNames",
+       [](Folder& f) {
+         // Copied from a FAT disk: every name in lower case.
+         f.CountFirstTwo();
+         f.index().resize(3 * kTrendRecordSize);
+         std::map<std::string, Bytes> lower;
+         for (auto& [name, bytes] : f.data) {
+           std::string l = name;
+           for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+           lower[l] = bytes;
+         }
+         f.data = lower;
+       },
+       {"MEASUREMENT_ORPHAN"},
+       {}},
       {"IndexShorterThanItsHeader",
        [](Folder& f) { f.index().resize(6); },
        {"FILE_SHORT", "MEASUREMENT_ORPHAN", "MEASUREMENT_ORPHAN", "MEASUREMENT_ORPHAN"},
@@ -316,6 +331,10 @@ TEST_P(DamagedFolder, IsReportedAndRepairedWithABackupOfEveryChangedFile) {
     if (!found.empty()) backups.insert(found);
   }
   EXPECT_LE(backups.size(), 1u);
+  // A file is mended where it lies, under its own name: nothing new appears beside it.
+  for (const auto& [path, bytes] : after) {
+    EXPECT_TRUE(before.count(path) == 1 || path.starts_with("a/tensiovex-check-backup-")) << path;
+  }
   EXPECT_EQ(before.size() != after.size() || before != after, !d.found.empty() && d.found != d.left)
       << repair.out;
 

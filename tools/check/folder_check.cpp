@@ -83,6 +83,11 @@ class Backup {
       target += "\\" + part;
       if (end < rest.size() && !Directory(target)) return false;
     }
+    // The copy keeps the name as the folder holds it (a file copied from a FAT disk is lower case).
+    if (const auto host = fs_.HostPath(dosPath)) {
+      target.resize(target.rfind('\\') + 1);
+      target += host->substr(host->rfind('/') + 1);
+    }
     // A copy already there is never replaced: it holds what was there first.
     if (fs_.Exists(target)) return false;
     return fs_.ReplaceWhole(target, bytes);
@@ -256,8 +261,13 @@ class Walk {
     for (const platform::FolderEntry& entry : entries) {
       const uint16_t k = entry.regular ? MeasurementNumberOf(entry.name, stemDot) : 0;
       if (k == 0) continue;
-      // Two names that differ only in case: the one the program opens is the one checked.
-      if (files.count(k) != 0) continue;
+      // Two names that differ only in case: the one the program opens is the one checked, the
+      // name exactly as it builds it, else the first the folder lists.
+      const auto already = files.find(k);
+      if (already != files.end() && (already->second.name == stemDot + Base36Extension(k) ||
+                                     entry.name != stemDot + Base36Extension(k))) {
+        continue;
+      }
       if (ReadFile(fs_, dir + entry.name, bytes) != Read::Ok) {
         return Fail(who + ": " + Utf8(dir + entry.name) + " cannot be read");
       }
@@ -294,10 +304,11 @@ class Walk {
       };
     }
     IndexVerdict v = CheckTrendIndex(index, files, Utf8(indexDos), rebuild);
-    for (Finding& f : v.findings) report_.findings.push_back({f.code, who + ": " + f.what});
+    const std::string lead = who + ": ";
+    for (Finding& f : v.findings) report_.findings.push_back({f.code, lead + f.what});
     if (repair_ && (v.mended || v.remove)) {
       std::vector<std::string> changes;
-      for (const std::string& c : v.changes) changes.push_back(who + ": " + c);
+      for (const std::string& c : v.changes) changes.push_back(lead + c);
       if (index) {
         Replace(indexDos, *index, v.mended, changes);
       } else if (v.mended && !fs_.ReplaceWhole(indexDos, *v.mended)) {
@@ -307,7 +318,7 @@ class Walk {
       }
     } else {
       // What could not be mended is said, so that the repair's account is whole.
-      for (const std::string& c : v.changes) report_.changes.push_back(who + ": " + c);
+      for (const std::string& c : v.changes) report_.changes.push_back(lead + c);
     }
     // A measurement file is written under the index's lock, which is held here; a clinical table
     // under its own.

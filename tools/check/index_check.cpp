@@ -214,7 +214,8 @@ IndexVerdict CheckTrendIndex(const std::optional<std::vector<uint8_t>>& index,
                           ")");
     }
   }
-  for (std::string& line : appended) v.changes.push_back(indexName + ": " + line);
+  const std::string lead = indexName + ": ";
+  for (std::string& line : appended) v.changes.push_back(lead + line);
   if (usable && was != now) v.changes.push_back(indexName + ": extremes " + Text(was) + " -> " + Text(now));
   v.mended = std::move(out);
   return v;
