@@ -195,6 +195,8 @@ struct Damage {
   std::multiset<std::string> left;  // what no repair can make again
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 // Each damage as an interrupted or in-place write leaves it.
 const std::vector<Damage>& Damages() {
   static const std::vector<Damage> cases = {
