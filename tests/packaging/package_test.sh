@@ -52,7 +52,7 @@ touch "$marker"
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install"; }
 
-programs="measure setup deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export"
+programs="measure setup deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export tensiovex-check"
 # Called by their full names: root's PATH finds the adduser package's /usr/sbin/deluser first.
 for p in $programs; do
   [ -x "/usr/bin/$p" ] || fail "$p is not installed in /usr/bin"
