@@ -57,7 +57,7 @@ touch "$marker"
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install"; }
 
-programs="tensiovex tensiovex-setup tensiovex-deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export"
+programs="tensiovex tensiovex-setup tensiovex-deluser tensiovex-unit tensiovex-analyse tensiovex-print tensiovex-export tensiovex-check"
 echo "commands and manual pages:"
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -E '^\./usr/(s?bin/|share/man/)' | grep -v '/$' | sed 's/^\.//'
 # Nothing that shadows a command of the system, or its manual page.
