@@ -113,7 +113,12 @@ void RemoveTemporaries(const std::string& folder, const std::string& name) {
     if (suffix) found.emplace_back(entry);
   }
   ::closedir(dir);
-  for (const std::string& f : found) (void)::unlink((folder + "/" + f).c_str());
+  for (const std::string& f : found) {
+    std::string path = folder;
+    path += '/';
+    path += f;
+    (void)::unlink(path.c_str());
+  }
 }
 
 }  // namespace
@@ -430,13 +435,13 @@ FileSystem::CreateResult FileSystem::CreateWhole(std::string_view dosPath, std::
   if (!temp) return CreateResult::Failed;
   CreateResult result = CreateResult::Failed;
   if (AllowChange()) {
-    if (::link(temp->c_str(), path->c_str()) == 0) {
+    const bool linked = ::link(temp->c_str(), path->c_str()) == 0;
+    const int why = linked ? 0 : errno;
+    const bool noLinks = why == EPERM || why == ENOTSUP || why == EOPNOTSUPP || why == EXDEV;
+    if (linked || (noLinks && !Exists(dosPath) && ::rename(temp->c_str(), path->c_str()) == 0)) {
       result = CreateResult::Created;
-    } else if (errno == EEXIST) {
+    } else if (why == EEXIST) {
       result = CreateResult::Exists;
-    } else if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EXDEV) &&
-               !Exists(dosPath) && ::rename(temp->c_str(), path->c_str()) == 0) {
-      result = CreateResult::Created;
     }
   }
   ::unlink(temp->c_str());  // after a link, the name stays with the new file

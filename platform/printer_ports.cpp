@@ -167,6 +167,7 @@ bool CheckPrinterName(const std::string& where, std::string* why) {
                        queue.find_first_of(" /#\t\"'") == std::string::npos &&
                        std::all_of(queue.begin(), queue.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (!named) {
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation): built once, as the loop ends
       *why = prefix + "QUEUE wants the name of a CUPS queue, not '" + queue + "'";
       return false;
     }

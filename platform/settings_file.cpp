@@ -58,9 +58,13 @@ bool ReadFile(const std::string& path, const SettingChecks& checks, Settings* se
   while (std::getline(in, line)) {
     ++number;
     std::string what;
-    const std::string from = path + ", line " + std::to_string(number);
+    std::string from = path;
+    from += ", line ";
+    from += std::to_string(number);
     if (!ParseSettingsLine(line, from, checks, settings, &what)) {
-      *error = from + ": " + what;
+      *error = std::move(from);
+      *error += ": ";
+      *error += what;
       return false;
     }
   }
@@ -121,6 +125,7 @@ bool ParseSettingsLine(std::string_view line, const std::string& from, const Set
         return false;
       }
     } else if (const SettingCheck& check = checks.*k.check; check && !check(value, &why)) {
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation): built once, as the loop ends
       *what = key + " = " + value + ": " + why;
       return false;
     }

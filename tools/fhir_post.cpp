@@ -320,8 +320,14 @@ std::vector<std::string> NamesOf(const ordered_json& patient) {
     const std::string family =
         n.contains("family") && n["family"].is_string() ? n["family"].get<std::string>() : "";
     if (!given.empty() || !family.empty()) {
-      names.push_back(given + " " + family);
-      names.push_back(family + " " + given);
+      std::string givenFirst = given;
+      givenFirst += ' ';
+      givenFirst += family;
+      std::string familyFirst = family;
+      familyFirst += ' ';
+      familyFirst += given;
+      names.push_back(std::move(givenFirst));
+      names.push_back(std::move(familyFirst));
     }
   }
   return names;

@@ -81,6 +81,7 @@ class Uploader {
 
  private:
   struct Transfer;
+  // NOLINTNEXTLINE(bugprone-exception-escape): a JSON body's moves do not throw; a copy would
   struct Answer {
     long status = 0;
     nlohmann::ordered_json body;

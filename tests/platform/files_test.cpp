@@ -353,6 +353,7 @@ TEST(FileSystem, ALockFileOfAnotherAccountThatCannotBeWrittenRefusesTheWriter) {
   EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
                 fs::perms::others_read | fs::perms::others_write);
+}
 
 namespace {
 
@@ -445,7 +446,7 @@ TEST(FileSystem, LookupsSeeEveryChangeOfTheFolder) {
   Touch(t.path / "Rosa.001");
   EXPECT_EQ(Found(files, t.path, "GIALLI.001"), "Gialli.001");
   // This program's own changes.
-  ASSERT_TRUE(files.ReplaceWhole("Verdi.&D", Bytes("index")));
+  ASSERT_TRUE(tvx::platform::Written(files.ReplaceWhole("Verdi.&D", Bytes("index"))));
   EXPECT_EQ(Found(files, t.path, "VERDI.&D"), "Verdi.&D");
   EXPECT_EQ(Slurp(t.path / "Verdi.&D"), "index");
   ASSERT_TRUE(files.MakeDirectory("Dati"));
@@ -470,17 +471,17 @@ TEST(FileSystem, AWaiterTakesTheLockOnceItIsFree) {
   constexpr int kEach = 150;
   {
     FileSystem files(t.path.string());
-    ASSERT_TRUE(files.ReplaceWhole("COUNT.DAT", Bytes("0")));
+    ASSERT_TRUE(tvx::platform::Written(files.ReplaceWhole("COUNT.DAT", Bytes("0"))));
   }
   const auto saver = [&] {
     FileSystem files(t.path.string());
     for (int i = 0; i < kEach; ++i) {
       const auto lock = files.Lock("COUNT.DAT", FileSystem::LockMode::Exclusive);
-      if (lock.busy()) return false;
+      if (!lock.held()) return false;
       const auto bytes = files.ReadWhole("COUNT.DAT", 16);
       if (!bytes) return false;
       const int n = std::stoi(std::string(bytes->begin(), bytes->end()));
-      if (!files.ReplaceWhole("COUNT.DAT", Bytes(std::to_string(n + 1)))) return false;
+      if (!tvx::platform::Written(files.ReplaceWhole("COUNT.DAT", Bytes(std::to_string(n + 1))))) return false;
     }
     return true;
   };

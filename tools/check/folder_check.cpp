@@ -90,7 +90,8 @@ class Backup {
     }
     // A copy already there is never replaced: it holds what was there first.
     if (fs_.Exists(target)) return false;
-    return fs_.ReplaceWhole(target, bytes);
+    // Renamed into place counts as made, even where the folder's flush then failed.
+    return platform::Written(fs_.ReplaceWhole(target, bytes));
   }
 
   std::string hostFolder() const {
@@ -195,7 +196,8 @@ class Walk {
       Fail(Utf8(dos) + " was left as it is: its copy could not be made in the backup folder");
       return false;
     }
-    const bool done = mended ? fs_.ReplaceWhole(dos, *mended) : fs_.Delete(dos);
+    const bool done =
+        mended ? platform::Written(fs_.ReplaceWhole(dos, *mended)) : fs_.Delete(dos);
     if (!done) {
       Fail(Utf8(dos) + " could not be written: it is as it was");
       return false;
@@ -311,7 +313,7 @@ class Walk {
       for (const std::string& c : v.changes) changes.push_back(lead + c);
       if (index) {
         Replace(indexDos, *index, v.mended, changes);
-      } else if (v.mended && !fs_.ReplaceWhole(indexDos, *v.mended)) {
+      } else if (v.mended && !platform::Written(fs_.ReplaceWhole(indexDos, *v.mended))) {
         Fail(who + ": " + Utf8(indexDos) + " could not be written");
       } else {
         for (const std::string& c : changes) report_.changes.push_back(c);
