@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/data_folder.h"
 #include "platform/files.h"
 #include "platform/version.h"
 #include "tools/check/folder_check.h"
@@ -54,17 +55,28 @@ int main(int argc, char** argv) try {
       "made again from what is stored.",
       "tensiovex-check"};
   tvx::platform::AddVersionFlag(app, "tensiovex-check");
-  std::string workdir = ".";
+  std::string workdir;  // the data folder, as the programs find it, unless given
   std::vector<std::string> drives;
   bool repair = false;
   app.add_option("--workdir", workdir,
-                 "the working folder, drive A:, where USER.NME lies (default: the current folder)");
+                 "the working folder, drive A:, where USER.NME lies (without it: the data folder the "
+                 "programs use, found as they find it)");
   app.add_option("--drive", drives, "map a drive letter to a folder, X=FOLDER (repeatable)");
   app.add_flag("--repair", repair,
                "mend counts, chains, extremes and lost entries, after copying each file it changes into "
                "tensiovex-check-backup-YYYYMMDD-HHMMSS in the working folder");
   if (const auto status = tvx::tools::ParseCommandLine(app, argc, argv, "tensiovex-check", kCannot))
     return *status;
+  if (app.count("--workdir") == 0) {
+    std::string error;
+    const auto choice = tvx::platform::ChooseHostDataFolder(tvx::platform::DataFolderUse::ReadOnly, &error);
+    if (!choice) {
+      std::cerr << "tensiovex-check: " << error << "\n";
+      return kCannot;
+    }
+    workdir = choice->folder;
+    if (!choice->note.empty()) std::cout << "tensiovex-check: " << choice->note << "\n";
+  }
 
   tvx::platform::FileSystem fs(workdir);
   for (const std::string& d : drives) {

@@ -72,6 +72,10 @@ TEST(OneDataFolder, ProgramsAndToolsStartedInTheHomeShareTheAccountsFolder) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "tensiovex-export: data folder " + a.data.string() + "\n");
   ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  // The folder check reads the same folder, and finds it sound.
+  r = a.Start("tensiovex-check", "");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("tensiovex-check: data folder " + a.data.string() + "\n", 0), 0u) << r.out;
 
   // setup chooses Hercules in the same folder; deluser removes the user from it.
   r = a.Start("tensiovex-setup",
