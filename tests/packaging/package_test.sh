@@ -74,7 +74,7 @@ done
 # the unit's line named in the account's settings file.
 home="$work/home"
 mkdir -p "$home/.config/tensiovex"
-printf '%s\n' '# the simulated unit' 'com1 = sim:sys=135,dia=85,hr=66  # no unit on the test machine' \
+printf '%s\n' '# the simulated unit' 'com1 = sim:sys=135,dia=85,hr=66,seed=5  # no unit here; a seed that measures' \
   >"$home/.config/tensiovex/tensiovex.conf"
 data="$home/.local/share/tensiovex"
 as_user() { (cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin "$@" </dev/null); }
