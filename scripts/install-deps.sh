@@ -8,6 +8,8 @@ libcups2-dev cups printer-driver-cups-pdf poppler-utils fonts-dejavu-core"
 # The FHIR export: libcurl and OpenSSL; its tests run an independent FHIR implementation on
 # Node.js (a Node.js of another origin that brings its own npm is kept as it is).
 packages="$packages libcurl4-openssl-dev openssl"
+# Whole-run figures of the benchmarks: /usr/bin/time.
+packages="$packages time"
 command -v node >/dev/null 2>&1 || packages="$packages nodejs"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"
 missing=""

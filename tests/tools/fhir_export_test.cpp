@@ -648,12 +648,13 @@ TEST(FhirBundleText, IsTheSameByteForByteInEveryForm) {
   };
   for (const auto& form : forms) {
     SCOPED_TRACE(form.args);
-    const ToolRun r = Shell(scratch.path(), "'" + testing::kExport + "' --workdir '" + folder.str() + "' " +
-                                                form.args);
+    const ToolRun r =
+        Shell(scratch.path(), "'" + testing::kExport + "' --workdir '" + folder.str() + "' " + form.args);
     ASSERT_EQ(r.status, 0) << r.err;
     // The body is the line of --all without its line break.
-    const std::string text =
-        form.in == In::File ? testing::ReadFile(file) : form.in == In::Body ? body + "\n" : r.out;
+    const std::string text = form.in == In::File   ? testing::ReadFile(file)
+                             : form.in == In::Body ? body + "\n"
+                                                   : r.out;
     const auto golden = testing::GoldenFolder("tools") / form.golden;
     if (testing::UpdatingGoldens()) {
       std::filesystem::create_directories(golden.parent_path());
