@@ -10,6 +10,8 @@ libcups2-dev cups printer-driver-cups-pdf poppler-utils fonts-dejavu-core"
 packages="$packages libcurl4-openssl-dev openssl"
 # make test runs clang-tidy over the program's sources.
 packages="$packages clang-tidy"
+# Whole-run figures of the benchmarks: /usr/bin/time.
+packages="$packages time"
 command -v node >/dev/null 2>&1 || packages="$packages nodejs"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"
 missing=""

@@ -389,8 +389,7 @@ tvx::fhir::Patient FhirPatient(const User& u, const FhirRun& run) {
 }
 
 // One patient's bundle from the trend index; warnings go to standard error, after `who`.
-nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun& run,
-                                     const std::string& who) {
+tvx::fhir::Bundle PatientBundle(Store& store, const User& u, const FhirRun& run, const std::string& who) {
   const auto trend = store.Trend(u);
   std::vector<tvx::fhir::Measurement> measurements;
   for (const tvx::TrendEntry& e : trend ? *trend : std::vector<tvx::TrendEntry>{}) {
@@ -423,16 +422,32 @@ nlohmann::ordered_json PatientBundle(Store& store, const User& u, const FhirRun&
               << (missing == 1 ? " is" : "s are")
               << " missing; the results come from the trend index, with a note\n";
   }
-  return tvx::fhir::BuildBundle(FhirPatient(u, run), measurements, run.type);
+  return {FhirPatient(u, run), std::move(measurements), run.type};
 }
 
-void WriteBundleFile(const std::string& path, const nlohmann::ordered_json& bundle) {
+// A bundle on standard output: indented, or on a line of its own among others.
+void PrintBundle(const tvx::fhir::Bundle& bundle, tvx::fhir::Bundle::Layout layout) {
+  bundle.Write(std::cout, layout);
+  std::cout << "\n";
+}
+
+void WriteBundleFile(const std::string& path, const tvx::fhir::Bundle& bundle) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bundle.dump(2) << "\n";
+  // No half a bundle is left behind (but a device named as --out is never removed).
+  auto removeHalf = [&] {
+    file.close();
+    if (std::filesystem::is_regular_file(path)) std::filesystem::remove(path);
+  };
+  try {
+    if (file) bundle.Write(file, tvx::fhir::Bundle::Layout::Indented);
+  } catch (...) {
+    removeHalf();
+    throw;
+  }
+  file << "\n";
   file.close();
   if (!file) {
-    // No half a bundle is left behind (but a device named as --out is never removed).
-    if (std::filesystem::is_regular_file(path)) std::filesystem::remove(path);
+    removeHalf();
     throw Failure{"cannot write " + path};
   }
 }
@@ -499,14 +514,14 @@ int ExportAllFhir(Store& store, const std::vector<User>& users, const FhirRun& r
       continue;
     }
     try {
-      const nlohmann::ordered_json bundle = PatientBundle(store, u, run, shown + ": ");
-      const size_t results = (bundle["entry"].size() - 2) / 3;
+      const tvx::fhir::Bundle bundle = PatientBundle(store, u, run, shown + ": ");
+      const size_t results = bundle.MeasurementCount();
       std::string where;
       if (!o.out.empty()) {
         where = (std::filesystem::path(o.out) / (code + ".json")).string();
         WriteBundleFile(where, bundle);
       } else if (uploader == nullptr) {
-        std::cout << bundle.dump() << "\n";
+        PrintBundle(bundle, tvx::fhir::Bundle::Layout::OneLine);
       }
       if (uploader == nullptr) {
         summary << shown << ": " << results << " result" << (results == 1 ? "" : "s")
@@ -568,11 +583,11 @@ int ExportFhir(Store& store, const std::string& code, const FhirOptions& o) {
   }
   if (o.all) return ExportAllFhir(store, users, run, o, uploader.get());
 
-  const nlohmann::ordered_json bundle = PatientBundle(store, *one, run, "");
+  const tvx::fhir::Bundle bundle = PatientBundle(store, *one, run, "");
   if (!o.out.empty()) {
     WriteBundleFile(o.out, bundle);
   } else if (!uploader) {
-    std::cout << bundle.dump(2) << "\n";
+    PrintBundle(bundle, tvx::fhir::Bundle::Layout::Indented);
   }
   if (!uploader) return 0;
   try {

@@ -2,10 +2,13 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -13,8 +16,6 @@
 namespace tvx::fhir {
 
 namespace {
-
-using nlohmann::ordered_json;
 
 // The namespace of the program's name-based UUIDs; fixed for ever, since changing it would make
 // every resource sent before look new to the servers.
@@ -35,19 +36,6 @@ constexpr const char* kHeartRate = "8867-4";
 
 constexpr const char* kDeviceKey = "tensiovex-unit";
 
-ordered_json Loinc(const char* code, const char* display) {
-  return {{"coding", ordered_json::array({{{"system", kLoinc}, {"code", code}, {"display", display}}})},
-          {"text", display}};
-}
-
-ordered_json MmHg(uint16_t value) {
-  return {{"value", value}, {"unit", "mmHg"}, {"system", kUcum}, {"code", "mm[Hg]"}};
-}
-
-ordered_json Identifier(std::string_view system, const std::string& value) {
-  return ordered_json::array({{{"system", system}, {"value", value}}});
-}
-
 std::string FullUrl(std::string_view system, std::string_view key) {
   std::string name(system);
   name += '|';
@@ -55,34 +43,152 @@ std::string FullUrl(std::string_view system, std::string_view key) {
   return "urn:uuid:" + NameUuid(name);
 }
 
-ordered_json Observation(const char* profile, const std::string& system, const std::string& key,
-                         const char* loinc, const char* display, const std::string& patientUrl,
-                         const std::string& deviceUrl, const Measurement& m) {
-  ordered_json o{{"resourceType", "Observation"},
-                 {"meta", {{"profile", ordered_json::array({profile})}}},
-                 {"identifier", Identifier(system, key)},
-                 {"status", "final"},
-                 {"category", ordered_json::array({{{"coding", ordered_json::array({{
-                                                                   {"system",
-                                                                    "http://terminology.hl7.org/"
-                                                                    "CodeSystem/observation-category"},
-                                                                   {"code", "vital-signs"},
-                                                                   {"display", "Vital Signs"},
-                                                               }})},
-                                                    {"text", "Vital Signs"}}})},
-                 {"code", Loinc(loinc, display)},
-                 {"subject", {{"reference", patientUrl}}},
-                 {"effectiveDateTime", DateTime(m.measuredAt)},
-                 {"device", {{"reference", deviceUrl}}}};
-  if (m.fileMissing) {
-    o["note"] = ordered_json::array(
-        {{{"text", "The recording of measurement " + std::to_string(m.number) +
-                       " is missing; these results come from the stored results index."}}});
-  }
-  return o;
+// The three observations of a measurement, in the order they are written.
+struct Kind {
+  const char* profile;
+  const char* loinc;
+  const char* display;
+};
+constexpr Kind kKinds[3] = {
+    {kBloodPressureProfile, kPanel, "Blood pressure panel with all children optional"},
+    {kVitalSignsProfile, kMeanPressure, "Mean blood pressure"},
+    {kHeartRateProfile, kHeartRate, "Heart rate"},
+};
+
+// The identifier value of an observation after the patient's part of it (ObservationKey).
+std::string KeyAfter(std::string_view prefix, const Measurement& m, std::string_view loinc) {
+  // The time stamp is part of the key: a number freed and used again by a later measurement must
+  // not look like the one sent before.
+  char at[48];
+  std::snprintf(at, sizeof at, "%04d-%02d-%02dT%02d:%02d", 1900 + m.measuredAt.year, m.measuredAt.month,
+                m.measuredAt.day, m.measuredAt.hour, m.measuredAt.minute);
+  std::string key(prefix);
+  key += std::to_string(m.number);
+  key += '/';
+  key += at;
+  key += '/';
+  key += loinc;
+  return key;
+}
+
+std::string KeyPrefix(const Patient& patient) {
+  return CanonicalCode(patient.code) + "/" + NameKey(patient.name) + "/";
 }
 
 }  // namespace
+
+// JSON text exactly as nlohmann::json dumps it (indented by two blanks, or on one line), made
+// value by value into a buffer that goes to the stream whenever it has grown past a chunk.
+class Bundle::Writer {
+ public:
+  Writer(std::string& text, std::ostream* out, Layout layout)
+      : text_(text), out_(out), indented_(layout == Layout::Indented) {}
+
+  // An object or an array (after a Key: its value), filled by `fill`.
+  template <class Fill>
+  void Object(Fill&& fill) {
+    Open('{');
+    fill();
+    Close('}');
+  }
+  template <class Fill>
+  void Array(Fill&& fill) {
+    Open('[');
+    fill();
+    Close(']');
+  }
+  template <class Fill>
+  void Object(std::string_view key, Fill&& fill) {
+    Key(key);
+    Object(fill);
+  }
+  template <class Fill>
+  void Array(std::string_view key, Fill&& fill) {
+    Key(key);
+    Array(fill);
+  }
+  void Key(std::string_view key) {
+    Separate();
+    Quoted(key);
+    text_ += indented_ ? ": " : ":";
+    afterKey_ = true;
+  }
+  void String(std::string_view value) {
+    Separate();
+    Quoted(value);
+  }
+  void Number(unsigned value) {
+    Separate();
+    text_ += std::to_string(value);
+  }
+  void Member(std::string_view key, std::string_view value) {
+    Key(key);
+    String(value);
+  }
+  void Member(std::string_view key, unsigned value) {
+    Key(key);
+    Number(value);
+  }
+  void Member(std::string_view key, const char* value) { Member(key, std::string_view(value)); }
+  // Writes out what is held once it fills a chunk, or `all` of it.
+  void Flush(bool all = false) {
+    if (out_ != nullptr && (all || text_.size() >= kChunk)) {
+      out_->write(text_.data(), static_cast<std::streamsize>(text_.size()));
+      text_.clear();
+    }
+  }
+
+ private:
+  static constexpr size_t kChunk = 64u << 10;
+
+  void Open(char bracket) {
+    Separate();
+    text_ += bracket;
+    first_.push_back(true);
+  }
+  void Close(char bracket) {
+    const bool empty = first_.back();
+    first_.pop_back();
+    if (!empty && indented_) NewLine();
+    text_ += bracket;
+  }
+  // What comes before a value: nothing after its key; otherwise a comma after the value before
+  // it in its object or array, and a line of its own.
+  void Separate() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (first_.empty()) return;
+    if (!first_.back()) text_ += ',';
+    first_.back() = false;
+    if (indented_) NewLine();
+  }
+  void NewLine() {
+    text_ += '\n';
+    text_.append(2 * first_.size(), ' ');
+  }
+  void Quoted(std::string_view s) {
+    const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) {
+      text_ += '"';
+      text_ += s;
+      text_ += '"';
+    } else {
+      // Escapes, and the check that the text is UTF-8, as the library makes them.
+      text_ += nlohmann::json(std::string(s)).dump();
+    }
+  }
+
+  std::string& text_;
+  std::ostream* out_;
+  bool indented_;
+  bool afterKey_ = false;
+  std::vector<bool> first_;  // for each open object or array: nothing in it yet
+};
 
 std::string CanonicalCode(std::string_view code) {
   std::string out;
@@ -184,13 +290,7 @@ std::string NormalName(std::string_view name) {
 std::string NameKey(std::string_view name) { return NameUuid("name|" + NormalName(name)).substr(0, 8); }
 
 std::string ObservationKey(const Patient& patient, const Measurement& m, std::string_view loinc) {
-  // The time stamp is part of the key: a number freed and used again by a later measurement must
-  // not look like the one sent before.
-  char at[48];
-  std::snprintf(at, sizeof at, "%04d-%02d-%02dT%02d:%02d", 1900 + m.measuredAt.year, m.measuredAt.month,
-                m.measuredAt.day, m.measuredAt.hour, m.measuredAt.minute);
-  return CanonicalCode(patient.code) + "/" + NameKey(patient.name) + "/" + std::to_string(m.number) + "/" +
-         at + "/" + std::string(loinc);
+  return KeyAfter(KeyPrefix(patient), m, loinc);
 }
 
 std::vector<Repeat> TakeOutRepeats(std::vector<Measurement>& measurements) {
@@ -211,74 +311,174 @@ std::vector<Repeat> TakeOutRepeats(std::vector<Measurement>& measurements) {
   return repeats;
 }
 
-ordered_json BuildBundle(const Patient& patient, const std::vector<Measurement>& measurements,
-                         BundleType type) {
-  const bool transaction = type == BundleType::Transaction;
-  const std::string code = CanonicalCode(patient.code);
-  const std::string patientSystem = PatientSystem(patient.listId);
-  const std::string observationSystem = ObservationSystem(patient.listId);
-  // The patient's fullUrl holds the name too, as the observations' identifiers do.
-  const std::string patientUrl = FullUrl(patientSystem, code + "/" + NameKey(patient.name));
-  const std::string deviceUrl = FullUrl(kDeviceSystem, kDeviceKey);
+Bundle::Bundle(Patient patient, std::vector<Measurement> measurements, BundleType type)
+    : patient_(std::move(patient)),
+      measurements_(std::move(measurements)),
+      transaction_(type == BundleType::Transaction),
+      code_(CanonicalCode(patient_.code)),
+      patientSystem_(PatientSystem(patient_.listId)),
+      observationSystem_(ObservationSystem(patient_.listId)),
+      // The patient's fullUrl holds the name too, as the observations' identifiers do.
+      patientUrl_(FullUrl(patientSystem_, code_ + "/" + NameKey(patient_.name))),
+      deviceUrl_(FullUrl(kDeviceSystem, kDeviceKey)),
+      keyPrefix_(KeyPrefix(patient_)) {}
 
-  ordered_json bundle{{"resourceType", "Bundle"}, {"type", transaction ? "transaction" : "collection"}};
-  ordered_json& list = bundle["entry"] = ordered_json::array();
-  list.get_ref<ordered_json::array_t&>().reserve(2 + 3 * measurements.size());
-  // Each resource is moved into its entry, never copied.
-  auto add = [&](const std::string& fullUrl, std::string_view system, const std::string& key,
-                 ordered_json&& resource) {
-    ordered_json entry{{"fullUrl", fullUrl}};
-    const std::string resourceType = resource["resourceType"];
-    if (transaction) {
-      entry["resource"] = std::move(resource);
-      // Created only if none with its identifier exists; the server assigns the ids.
-      entry["request"] = {{"method", "POST"},
-                          {"url", resourceType},
-                          {"ifNoneExist", "identifier=" + UrlEncode(system) + "|" + UrlEncode(key)}};
-    } else {
-      // A collection is read as it is, so each resource has its own stable id.
-      ordered_json r{{"resourceType", resourceType}, {"id", fullUrl.substr(9)}};
-      for (auto it = resource.begin(); it != resource.end(); ++it) {
-        if (it.key() != "resourceType") r[it.key()] = std::move(it.value());
-      }
-      entry["resource"] = std::move(r);
-    }
-    list.push_back(std::move(entry));
-  };
+void Bundle::Write(std::ostream& out, Layout layout) const {
+  std::string chunk;
+  Writer json(chunk, &out, layout);
+  Emit(json);
+  json.Flush(true);
+}
 
-  ordered_json p{{"resourceType", "Patient"}, {"identifier", Identifier(patientSystem, code)}};
-  if (!patient.name.empty()) p["name"] = ordered_json::array({{{"text", patient.name}}});
-  add(patientUrl, patientSystem, code, std::move(p));
-  add(deviceUrl, kDeviceSystem, kDeviceKey,
-      {{"resourceType", "Device"},
-       {"identifier", Identifier(kDeviceSystem, kDeviceKey)},
-       {"deviceName", ordered_json::array({{{"name", "Tensiovex"}, {"type", "user-friendly-name"}}})},
-       {"type", {{"text", "Blood pressure and pulse wave measuring unit"}}}});
+std::string Bundle::Text() const {
+  // About 1.3 kB an entry on one line: the body is made in one piece, seldom moved.
+  std::string text;
+  text.reserve(1400 * EntryCount());
+  Writer json(text, nullptr, Layout::OneLine);
+  Emit(json);
+  return text;
+}
 
-  auto observation = [&](const char* profile, const char* loinc, const char* display, const Measurement& m) {
-    const std::string key = ObservationKey(patient, m, loinc);
-    return std::pair{key,
-                     Observation(profile, observationSystem, key, loinc, display, patientUrl, deviceUrl, m)};
-  };
-  for (const Measurement& m : measurements) {
-    auto [panelKey, panel] =
-        observation(kBloodPressureProfile, kPanel, "Blood pressure panel with all children optional", m);
-    panel["component"] = ordered_json::array({
-        {{"code", Loinc(kSystolic, "Systolic blood pressure")}, {"valueQuantity", MmHg(m.systolic)}},
-        {{"code", Loinc(kDiastolic, "Diastolic blood pressure")}, {"valueQuantity", MmHg(m.diastolic)}},
+std::string Bundle::EntryLabel(size_t entry) const {
+  if (entry == 0) return "Patient " + code_;
+  if (entry == 1) return std::string("Device ") + kDeviceKey;
+  const size_t k = entry - 2;
+  return "Observation " + KeyAfter(keyPrefix_, measurements_.at(k / 3), kKinds[k % 3].loinc);
+}
+
+void Bundle::Emit(Writer& json) const {
+  auto identifier = [&](std::string_view system, std::string_view value) {
+    json.Array("identifier", [&] {
+      json.Object([&] {
+        json.Member("system", system);
+        json.Member("value", value);
+      });
     });
-    add(FullUrl(observationSystem, panelKey), observationSystem, panelKey, std::move(panel));
+  };
+  auto reference = [&](const char* key, const std::string& url) {
+    json.Object(key, [&] { json.Member("reference", url); });
+  };
+  auto loinc = [&](const char* code, const char* display) {
+    json.Object("code", [&] {
+      json.Array("coding", [&] {
+        json.Object([&] {
+          json.Member("system", kLoinc);
+          json.Member("code", code);
+          json.Member("display", display);
+        });
+      });
+      json.Member("text", display);
+    });
+  };
+  auto quantity = [&](unsigned value, const char* unit, const char* code) {
+    json.Object("valueQuantity", [&] {
+      json.Member("value", value);
+      json.Member("unit", unit);
+      json.Member("system", kUcum);
+      json.Member("code", code);
+    });
+  };
+  // An entry: its resource (resourceType and, in a collection, its id first) and, in a
+  // transaction, the conditional create of it.
+  auto entry = [&](const char* type, const std::string& fullUrl, std::string_view system,
+                   std::string_view key, auto&& members) {
+    json.Object([&] {
+      json.Member("fullUrl", fullUrl);
+      json.Object("resource", [&] {
+        json.Member("resourceType", type);
+        // A collection is read as it is, so each resource has its own stable id.
+        if (!transaction_) json.Member("id", std::string_view(fullUrl).substr(9));
+        members();
+      });
+      if (!transaction_) return;
+      // Created only if none with its identifier exists; the server assigns the ids.
+      json.Object("request", [&] {
+        json.Member("method", "POST");
+        json.Member("url", type);
+        json.Member("ifNoneExist", "identifier=" + UrlEncode(system) + "|" + UrlEncode(key));
+      });
+    });
+    json.Flush();
+  };
 
-    auto [meanKey, mean] = observation(kVitalSignsProfile, kMeanPressure, "Mean blood pressure", m);
-    mean["valueQuantity"] = MmHg(m.mean);
-    add(FullUrl(observationSystem, meanKey), observationSystem, meanKey, std::move(mean));
+  auto observation = [&](const Kind& kind, const Measurement& m, const std::string& key,
+                         const std::string& at) {
+    json.Object("meta", [&] { json.Array("profile", [&] { json.String(kind.profile); }); });
+    identifier(observationSystem_, key);
+    json.Member("status", "final");
+    json.Array("category", [&] {
+      json.Object([&] {
+        json.Array("coding", [&] {
+          json.Object([&] {
+            json.Member("system", "http://terminology.hl7.org/CodeSystem/observation-category");
+            json.Member("code", "vital-signs");
+            json.Member("display", "Vital Signs");
+          });
+        });
+        json.Member("text", "Vital Signs");
+      });
+    });
+    loinc(kind.loinc, kind.display);
+    reference("subject", patientUrl_);
+    json.Member("effectiveDateTime", at);
+    reference("device", deviceUrl_);
+    if (m.fileMissing) {
+      json.Array("note", [&] {
+        json.Object([&] {
+          json.Member("text", "The recording of measurement " + std::to_string(m.number) +
+                                  " is missing; these results come from the stored results index.");
+        });
+      });
+    }
+    const std::string_view code = kind.loinc;
+    if (code == kPanel) {
+      json.Array("component", [&] {
+        json.Object([&] {
+          loinc(kSystolic, "Systolic blood pressure");
+          quantity(m.systolic, "mmHg", "mm[Hg]");
+        });
+        json.Object([&] {
+          loinc(kDiastolic, "Diastolic blood pressure");
+          quantity(m.diastolic, "mmHg", "mm[Hg]");
+        });
+      });
+    } else if (code == kMeanPressure) {
+      quantity(m.mean, "mmHg", "mm[Hg]");
+    } else {
+      quantity(m.pulseRate, "beats/minute", "/min");
+    }
+  };
 
-    auto [rateKey, rate] = observation(kHeartRateProfile, kHeartRate, "Heart rate", m);
-    rate["valueQuantity"] = {
-        {"value", m.pulseRate}, {"unit", "beats/minute"}, {"system", kUcum}, {"code", "/min"}};
-    add(FullUrl(observationSystem, rateKey), observationSystem, rateKey, std::move(rate));
-  }
-  return bundle;
+  json.Object([&] {
+    json.Member("resourceType", "Bundle");
+    json.Member("type", transaction_ ? "transaction" : "collection");
+    json.Array("entry", [&] {
+      entry("Patient", patientUrl_, patientSystem_, code_, [&] {
+        identifier(patientSystem_, code_);
+        if (!patient_.name.empty()) {
+          json.Array("name", [&] { json.Object([&] { json.Member("text", patient_.name); }); });
+        }
+      });
+      entry("Device", deviceUrl_, kDeviceSystem, kDeviceKey, [&] {
+        identifier(kDeviceSystem, kDeviceKey);
+        json.Array("deviceName", [&] {
+          json.Object([&] {
+            json.Member("name", "Tensiovex");
+            json.Member("type", "user-friendly-name");
+          });
+        });
+        json.Object("type", [&] { json.Member("text", "Blood pressure and pulse wave measuring unit"); });
+      });
+      for (const Measurement& m : measurements_) {
+        const std::string at = DateTime(m.measuredAt);
+        for (const Kind& kind : kKinds) {
+          const std::string key = KeyAfter(keyPrefix_, m, kind.loinc);
+          entry("Observation", FullUrl(observationSystem_, key), observationSystem_, key,
+                [&] { observation(kind, m, key, at); });
+        }
+      }
+    });
+  });
 }
 
 }  // namespace tvx::fhir

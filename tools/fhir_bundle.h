@@ -10,7 +10,7 @@
 // nothing the second time; and the patients of two lists, or two people who held one code one
 // after the other, never share a resource.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,8 +82,37 @@ struct Repeat {
 };
 std::vector<Repeat> TakeOutRepeats(std::vector<Measurement>& measurements);
 
-// `measurements` must hold no repeats (TakeOutRepeats).
-nlohmann::ordered_json BuildBundle(const Patient& patient, const std::vector<Measurement>& measurements,
-                                   BundleType type);
+// One patient's bundle, written as it is made: entry after entry straight to its output, never
+// as a document of the whole in memory (at the measurement limit that would be tens of
+// megabytes). The text is the bundle's JSON with its members in the order they are made, as
+// nlohmann::json writes it: indented by two blanks, or on one line.
+class Bundle {
+ public:
+  enum class Layout { Indented, OneLine };
+
+  // `measurements` must hold no repeats (TakeOutRepeats).
+  Bundle(Patient patient, std::vector<Measurement> measurements, BundleType type);
+
+  // The text, without a line break after it.
+  void Write(std::ostream& out, Layout layout) const;
+  // The text on one line, in one buffer (the body of an upload).
+  std::string Text() const;
+
+  // The Patient, the Device, and three observations for each measurement, in this order.
+  size_t EntryCount() const { return 2 + 3 * measurements_.size(); }
+  size_t MeasurementCount() const { return measurements_.size(); }
+  // An entry as an upload reports it: its resource type and identifier ("Patient CODE").
+  std::string EntryLabel(size_t entry) const;
+
+ private:
+  class Writer;
+  void Emit(Writer& json) const;
+
+  Patient patient_;
+  std::vector<Measurement> measurements_;
+  bool transaction_;
+  std::string code_, patientSystem_, observationSystem_, patientUrl_, deviceUrl_;
+  std::string keyPrefix_;  // what every observation key of the patient begins with
+};
 
 }  // namespace tvx::fhir

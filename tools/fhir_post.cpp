@@ -11,8 +11,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tools/fhir_bundle.h"
-
 namespace tvx::fhir {
 
 namespace {
@@ -80,18 +78,6 @@ bool IsLoopback(const std::string& host) {
   in_addr v4{};
   return host == "localhost" || host == "[::1]" ||
          (::inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127);
-}
-
-std::string EntryLabel(const ordered_json& entry) {
-  std::string label = "entry";
-  if (entry.contains("resource") && entry["resource"].is_object()) {
-    const ordered_json& r = entry["resource"];
-    label = r.value("resourceType", std::string("entry"));
-    if (r.contains("identifier") && r["identifier"].is_array() && !r["identifier"].empty()) {
-      label += " " + r["identifier"][0].value("value", std::string());
-    }
-  }
-  return label;
 }
 
 }  // namespace
@@ -381,7 +367,7 @@ bool Uploader::SamePatient(const PatientMatch& patient, std::ostream& errors) {
   return false;
 }
 
-bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, std::ostream& report,
+bool Uploader::Upload(const PatientMatch& patient, const Bundle& bundle, std::ostream& report,
                       std::ostream& errors, bool entryLines, UploadCounts& counts) {
   Transfer& t = *transfer_;
   t.start = Clock::now();
@@ -393,7 +379,7 @@ bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, s
   if (!SamePatient(patient, errors)) return false;
 
   const std::string who = "tensiovex-export: " + patient.label + ": ";
-  const std::string body = bundle.dump();
+  const std::string body = bundle.Text();
   const Answer a = Request(base_, &body, patient.label);
   const ordered_json& reply = a.body;
   if (a.status < 200 || a.status > 299) {
@@ -407,13 +393,13 @@ bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, s
     errors << who << "the server answered HTTP " << a.status << " without a transaction-response Bundle\n";
     return false;
   }
-  const ordered_json& sent = bundle["entry"];
   const ordered_json& got = reply["entry"];
-  if (got.size() != sent.size()) {
-    errors << who << "the server answered " << got.size() << " entries for the " << sent.size() << " sent\n";
+  const size_t sent = bundle.EntryCount();
+  if (got.size() != sent) {
+    errors << who << "the server answered " << got.size() << " entries for the " << sent << " sent\n";
     return false;
   }
-  for (size_t i = 0; i < sent.size(); ++i) {
+  for (size_t i = 0; i < sent; ++i) {
     const ordered_json& r =
         got[i].is_object() && got[i].contains("response") ? got[i]["response"] : ordered_json::object();
     const std::string line = r.is_object() ? r.value("status", std::string()) : std::string();
@@ -421,15 +407,15 @@ bool Uploader::Upload(const PatientMatch& patient, const ordered_json& bundle, s
     const std::string location = r.is_object() ? redact_(r.value("location", std::string())) : "";
     if (code == 201) {
       ++counts.created;
-      if (entryLines) report << EntryLabel(sent[i]) << ": created " << location << "\n";
+      if (entryLines) report << bundle.EntryLabel(i) << ": created " << location << "\n";
     } else if (code >= 200 && code <= 299) {
       ++counts.existing;
-      if (entryLines) report << EntryLabel(sent[i]) << ": already on the server " << location << "\n";
+      if (entryLines) report << bundle.EntryLabel(i) << ": already on the server " << location << "\n";
     } else {
       ++counts.refused;
       const std::string why =
           r.is_object() && r.contains("outcome") ? redact_(OutcomeText(r["outcome"])) : "";
-      errors << who << EntryLabel(sent[i]) << ": refused (" << (line.empty() ? "no status" : redact_(line))
+      errors << who << bundle.EntryLabel(i) << ": refused (" << (line.empty() ? "no status" : redact_(line))
              << ")" << (why.empty() ? "" : ": " + why) << "\n";
     }
   }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/fhir_bundle.h"
+
 namespace tvx::fhir {
 
 struct PostFailure {
@@ -74,8 +76,8 @@ class Uploader {
   // another name is another person, and nothing is sent. With `entryLines`, one line per entry
   // and the counts go to `report`; every problem goes to `errors`. Returns whether the server
   // took every entry. Throws PostFailure when no answer could be had within the time limit.
-  bool Upload(const PatientMatch& patient, const nlohmann::ordered_json& bundle, std::ostream& report,
-              std::ostream& errors, bool entryLines, UploadCounts& counts);
+  bool Upload(const PatientMatch& patient, const Bundle& bundle, std::ostream& report, std::ostream& errors,
+              bool entryLines, UploadCounts& counts);
 
   const Redactor& redact() const { return redact_; }
 

@@ -14,6 +14,7 @@
 #include "deluser/delete_user.h"
 #include "program/handlers.h"
 #include "tests/analysis/synthetic_recording.h"
+#include "tests/golden.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 #include "tests/test_user.h"
@@ -605,6 +606,63 @@ TEST_F(FhirClinic, AllWritesAFileOrALinePerPatient) {
   const ToolRun v = Node(scratch.path(), "validate '" + out + "/BIANCHI.json'");
   EXPECT_EQ(v.status, 0) << v.out << v.err;
   EXPECT_EQ(json::parse(v.out)["resources"], 8) << v.out;
+}
+
+// The bundle's text, byte for byte, in every form the tool gives it: indented in a file and on
+// standard output, compact on the lines of --all and as the body of the upload. The goldens hold
+// a name of code page 437 letters with quotes in it, a missing recording and a repeated entry
+// (TVX_UPDATE_GOLDEN=1 writes them).
+TEST(FhirBundleText, IsTheSameByteForByteInEveryForm) {
+  testing::TestFolder folder, scratch;
+  testing::WriteClinic(folder.path(), {{"CARD7", "Niccol\x95 \"Nico\\\" C\x85rdenas", 3, "A:\\", true}});
+  testing::WriteFile(folder.path() / ".USER.NME.id", "0f8e2c1a-6b3d-4e5f-9a7b-1c2d3e4f5a6b\n");
+  std::string stem;
+  AppendStemTo(stem, MakeFileStem("CARD7"));
+  ASSERT_TRUE(std::filesystem::remove(folder.path() / (stem + Base36Extension(2))));
+
+  std::string body;
+  LoopbackServer server([&](const std::string& request) {
+    const std::string sent = request.substr(request.find("\r\n\r\n") + 4);
+    if (request.rfind("GET ", 0) == 0) {
+      return LoopbackServer::Response(200, R"({"resourceType":"Bundle","type":"searchset"})");
+    }
+    body = sent;
+    json reply = {{"resourceType", "Bundle"}, {"type", "transaction-response"}, {"entry", json::array()}};
+    for (size_t i = json::parse(sent)["entry"].size(); i > 0; --i) {
+      reply["entry"].push_back({{"response", {{"status", "201 Created"}}}});
+    }
+    return LoopbackServer::Response(200, reply.dump());
+  });
+  const std::string file = scratch.str() + "/bundle.json";
+  enum class In { Output, File, Body };
+  const struct {
+    std::string args;
+    In in;
+    const char* golden;
+  } forms[] = {
+      {"fhir card7 --out '" + file + "'", In::File, "fhir-transaction.json"},
+      {"fhir card7", In::Output, "fhir-transaction.json"},
+      {"fhir card7 --bundle collection", In::Output, "fhir-collection.json"},
+      {"fhir --all", In::Output, "fhir-transaction-line.json"},
+      {"fhir card7 --post " + server.base(), In::Body, "fhir-transaction-line.json"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.args);
+    const ToolRun r =
+        Shell(scratch.path(), "'" + testing::kExport + "' --workdir '" + folder.str() + "' " + form.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The body is the line of --all without its line break.
+    const std::string text = form.in == In::File   ? testing::ReadFile(file)
+                             : form.in == In::Body ? body + "\n"
+                                                   : r.out;
+    const auto golden = testing::GoldenFolder("tools") / form.golden;
+    if (testing::UpdatingGoldens()) {
+      std::filesystem::create_directories(golden.parent_path());
+      testing::WriteFile(golden, text);
+      continue;
+    }
+    EXPECT_EQ(text, testing::ReadFile(golden)) << "against " << golden;
+  }
 }
 
 // The identity is made once, under the list's lock, in one step that a failure leaves undone;
