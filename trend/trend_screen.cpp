@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "analysis/analysis.h"
-#include "print/print_screen.h"
+#include "print/screen_keys.h"
 #include "program/handlers.h"
 #include "screen/design.h"
 #include "screen/widgets.h"
@@ -382,10 +382,10 @@ void RunTrend(Program& p) {
   for (;;) {
     const uint8_t code = WaitMenuKey(p);
     const uint8_t scan = p.menu.scanCode;
-    if (scan == platform::scan::kP && code == platform::kCtrlPCode) PrintScreen(p);
-    if (scan == platform::scan::kPgUp) PreviousTrendWindow(p);
-    if (scan == platform::scan::kPgDn) NextTrendWindow(p);
-    if (scan == platform::scan::kF1) ShowHelp(p);
+    if (!ServeScreenKey(p, code, scan)) {
+      if (scan == platform::scan::kPgUp) PreviousTrendWindow(p);
+      if (scan == platform::scan::kPgDn) NextTrendWindow(p);
+    }
     if (scan == platform::scan::kR) {
       p.menu.current = p.menu.pending = 0;
       p.menu.enter = true;
