@@ -15,10 +15,6 @@ AppConfig DecodeMeasureConfig(std::span<const uint8_t> read) {
   return c;
 }
 
-bool MeasureConfigDigitsValid(const AppConfig& c) {
-  return c.raw[0] >= '1' && c.raw[0] <= '4' && c.raw[1] >= '1' && c.raw[1] <= '3';
-}
-
 void CompleteMeasureConfig(std::vector<uint8_t>& bytes, const MeasureConfigBytes& defaults) {
   for (std::size_t i = bytes.size(); i < kMeasureConfigSize; ++i) bytes.push_back(defaults[i]);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Measure.cfg: four bytes, the display digit ('1' Hercules to '4' VGA), the printer digit ('1'
-// Epson FX, '2' Epson LQ, '3' HP LaserJet), the serial-port digit ('1' COM1, else COM2) and the
-// unit's zero offset. Whatever follows them (whatever wrote it) is kept when the file is written.
+// Measure.cfg: four bytes, the display digit, the printer digit (their meanings: the catalogues
+// screen/display_driver.h and print/printer_models.h), the serial-port digit ('1' COM1, else COM2)
+// and the unit's zero offset. Whatever follows them (whatever wrote it) is kept when the file is
+// written.
 //
 // The pure byte format: the programs decide when to open, lock and write the file.
 #include <array>
@@ -28,10 +29,6 @@ inline constexpr MeasureConfigBytes kNewDataFolderConfig = {'4', '1', '1', 4};
 
 // The bytes as read, however many: those past the end of a short file read as 0, 0, 0, 4.
 AppConfig DecodeMeasureConfig(std::span<const uint8_t> read);
-
-// The display and printer digits are checked themselves, not their decoding: a byte such as 0xB2
-// would otherwise fold into a valid printer value through the 8-bit arithmetic of the decoding.
-bool MeasureConfigDigitsValid(const AppConfig& c);
 
 // A file cut short (a creation cut off) completed from `defaults`, keeping what it holds.
 void CompleteMeasureConfig(std::vector<uint8_t>& bytes, const MeasureConfigBytes& defaults);

@@ -4,6 +4,8 @@
 #include <span>
 
 #include "formats/measure_config.h"
+#include "print/printer_models.h"
+#include "screen/display_driver.h"
 
 namespace tvx {
 namespace {
@@ -78,7 +80,9 @@ int RunMeasure(Program& p) {
     ExitSequence(p);
     return 0;
   }
-  if (!MeasureConfigDigitsValid(p.config)) {
+  // The digits themselves are looked up, not their decoding: a byte such as 0xB2 would otherwise
+  // fold into a valid printer value through the 8-bit arithmetic of the decoding.
+  if (DisplayAdapterForDigit(p.config.raw[0]) == nullptr || PrinterModelForDigit(p.config.raw[1]) == nullptr) {
     p.host.WriteDollarText(kBadConfigText);
     p.host.WaitKey();
     ExitSequence(p);

@@ -73,10 +73,9 @@ bool SendPrinterByte(PrintJob& job, uint8_t byte) {
   }
 }
 
-bool PrintEpson(Screen& s, platform::Printer& printer, uint8_t model, int16_t x0, int16_t y0, int16_t x1,
-                int16_t y1) {
+bool PrintEpson(Screen& s, platform::Printer& printer, const EpsonProfile& profile, int16_t x0, int16_t y0,
+                int16_t x1, int16_t y1) {
   PrintJob job(s, printer);
-  const EpsonProfile& profile = kEpsonProfiles[model <= 2 ? model : 0];
   const int16_t width = static_cast<int16_t>(x1 - x0 + 1);
   int16_t y = y0;
   int remaining = y1 - y0 + 1;

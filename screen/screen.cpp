@@ -19,11 +19,13 @@ Screen::Screen(platform::Host& host)
 
 Screen::~Screen() = default;
 
-bool Screen::twoColour() const { return DisplayMode < kEga; }
+const DisplayModeInfo& Screen::modeInfo() const { return driver_->info(); }
+
+bool Screen::twoColour() const { return driver_->info().palette == PaletteKind::TwoColour; }
 
 void Screen::SetDisplayMode(uint8_t mode) {
   auto driver = MakeDisplayDriver(mode);
-  if (!driver) return;  // start-up accepts display digits 1-4 only
+  if (!driver) return;  // start-up accepts only the digits of the adapters' catalogue
   driver_ = std::move(driver);
   const DisplayModeInfo& info = driver_->info();
   DisplayMode = mode;

@@ -49,6 +49,7 @@ struct MenuGeometry {
 };
 
 class DisplayDriver;  // one per adapter, chosen by SetDisplayMode (screen/display_driver.h)
+struct DisplayModeInfo;
 
 class Screen {
  public:
@@ -69,6 +70,8 @@ class Screen {
   Point PanelOrigin;
   ScreenLayout Layout;
   bool twoColour() const;
+  // The sizes and kind of the adapter in use (screen/display_driver.h).
+  const DisplayModeInfo& modeInfo() const;
 
   // ---- Drawing operations ----
   void DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1);

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "print/printer_models.h"
+#include "screen/display_driver.h"
+
 namespace tvx {
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-TEST(MeasureConfig, DecodesWhatWasReadAndChecksTheDigitsThemselves) {
+// `valid`: start-up finds both digits in the catalogues.
+TEST(MeasureConfig, DecodesWhatWasReadAndTheCataloguesCheckTheDigitsThemselves) {
   struct Case {
     std::string read;
     uint8_t display, printer, portHigh, zero;
@@ -37,7 +41,8 @@ TEST(MeasureConfig, DecodesWhatWasReadAndChecksTheDigitsThemselves) {
     EXPECT_EQ(a.printer, c.printer) << c.read;
     EXPECT_EQ(a.serialPortHigh, c.portHigh) << c.read;
     EXPECT_EQ(a.zeroOffset, c.zero) << c.read;
-    EXPECT_EQ(MeasureConfigDigitsValid(a), c.valid) << c.read;
+    const bool known = DisplayAdapterForDigit(a.raw[0]) != nullptr && PrinterModelForDigit(a.raw[1]) != nullptr;
+    EXPECT_EQ(known, c.valid) << c.read;
   }
 }
 
@@ -68,11 +73,21 @@ TEST(MeasureConfig, WritersKeepWhatTheyDoNotOwn) {
   }
 }
 
+// A row's digit must decode to the index or value the program then looks the row up by.
+TEST(MeasureConfig, EveryCatalogueRowIsReachedFromItsDigit) {
+  for (const DisplayAdapter& a : DisplayAdapters()) {
+    const MeasureConfigBytes bytes = {a.digit, '1', '1', 4};
+    EXPECT_EQ(FindDisplayAdapter(DecodeMeasureConfig(bytes).display), &a) << a.name;
+  }
+  for (const PrinterModel& m : PrinterModels()) {
+    const MeasureConfigBytes bytes = {'4', m.digit, '1', 4};
+    EXPECT_EQ(FindPrinterModel(DecodeMeasureConfig(bytes).printer), &m) << m.name;
+  }
+}
+
 TEST(MeasureConfig, FirstFilesDecodeToTheirSettings) {
   const AppConfig setup = DecodeMeasureConfig(kFirstSetupConfig);
   const AppConfig folder = DecodeMeasureConfig(kNewDataFolderConfig);
-  EXPECT_TRUE(MeasureConfigDigitsValid(setup));
-  EXPECT_TRUE(MeasureConfigDigitsValid(folder));
   EXPECT_EQ(setup.display, 0);   // Hercules: any monitor
   EXPECT_EQ(folder.display, 3);  // VGA: colour
   EXPECT_EQ(folder.printer, 0);
