@@ -1,5 +1,8 @@
 #include "print/printer_models.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/app_config.h"
 #include "print/print_drivers.h"
 
@@ -50,17 +53,13 @@ const PrinterModel& PrinterModelOrFirst(uint8_t value) {
 }
 
 const PrinterModel* FindPrinterModel(uint8_t value) {
-  for (const PrinterModel& m : kModels) {
-    if (m.value == value) return &m;
-  }
-  return nullptr;
+  const auto* m = std::ranges::find(kModels, value, &PrinterModel::value);
+  return m == std::end(kModels) ? nullptr : m;
 }
 
 const PrinterModel* PrinterModelForDigit(uint8_t digit) {
-  for (const PrinterModel& m : kModels) {
-    if (m.digit == digit) return &m;
-  }
-  return nullptr;
+  const auto* m = std::ranges::find(kModels, digit, &PrinterModel::digit);
+  return m == std::end(kModels) ? nullptr : m;
 }
 
 }  // namespace tvx

@@ -2,7 +2,9 @@
 // and sixteen colours of the default palette in four planes (EGA, VGA).
 #include "screen/display_driver.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tvx {
 
@@ -94,17 +96,13 @@ constexpr DisplayAdapter kAdapters[] = {
 std::span<const DisplayAdapter> DisplayAdapters() { return kAdapters; }
 
 const DisplayAdapter* FindDisplayAdapter(uint8_t index) {
-  for (const DisplayAdapter& a : kAdapters) {
-    if (a.index == index) return &a;
-  }
-  return nullptr;
+  const auto* a = std::ranges::find(kAdapters, index, &DisplayAdapter::index);
+  return a == std::end(kAdapters) ? nullptr : a;
 }
 
 const DisplayAdapter* DisplayAdapterForDigit(uint8_t digit) {
-  for (const DisplayAdapter& a : kAdapters) {
-    if (a.digit == digit) return &a;
-  }
-  return nullptr;
+  const auto* a = std::ranges::find(kAdapters, digit, &DisplayAdapter::digit);
+  return a == std::end(kAdapters) ? nullptr : a;
 }
 
 std::unique_ptr<DisplayDriver> MakeDisplayDriver(uint8_t mode) {
