@@ -20,7 +20,7 @@ struct EpsonProfile {
 // The state of one print job.
 struct PrintJob {
   PrintJob(Screen& s, platform::Printer& port) : screen(s), printer(port) {}
-  Screen& screen;  // the picture, and through it the host's clock and bell
+  Screen& screen;  // the picture, and through its console the clock and the bell
   platform::Printer& printer;
   bool PrintError = false;
 };
