@@ -3,10 +3,10 @@
 
 namespace tvx {
 
-// The decoded Measure.cfg.
+// The decoded Measure.cfg (formats/measure_config.h).
 struct AppConfig {
-  uint8_t display = 3;         // 0 Hercules, 1 CGA, 2 EGA, 3 VGA
-  uint8_t printer = 0;         // 0 Epson FX, 2 Epson LQ, 4 HP LaserJet
+  uint8_t display = 3;         // a row of the adapters' catalogue (screen/display_driver.h)
+  uint8_t printer = 0;         // a row of the printers' catalogue (print/printer_models.h)
   uint8_t serialPortHigh = 3;  // 3 COM1 (0x3F8), 2 COM2 (0x2F8)
   uint8_t zeroOffset = 4;
   // The four bytes as read (a short file leaves 0, 0, 0, 4).

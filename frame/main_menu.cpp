@@ -4,7 +4,7 @@
 #include "frame/startup.h"
 #include "measure/measure_menu.h"
 #include "platform/key.h"
-#include "print/print_screen.h"
+#include "print/screen_keys.h"
 #include "program/handlers.h"
 #include "results/results_screen.h"
 #include "trend/trend_screen.h"
@@ -134,8 +134,7 @@ void RunMainMenu(Program& p) {
   for (;;) {
     const uint8_t code = PollMenuKey(p);
     const bool keyTaken = p.frame.keyTaken;
-    if (m.scanCode == platform::scan::kP && code == platform::kCtrlPCode) PrintScreen(p);
-    if (m.scanCode == platform::scan::kF1) ShowHelp(p);
+    ServeScreenKey(p, code, m.scanCode);
     ApplyHotKey(p);
     m.scanCode = 0;
 

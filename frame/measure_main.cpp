@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "frame/startup.h"
+#include "formats/measure_config.h"
 #include "measure/serial_factory.h"
 #include "platform/program_entry.h"
 #include "program/program.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
                    std::string* error) {
     return tvx::render::RenderStreamPdf(stream, tvx::render::Sheet{width, height}, pdf, error);
   };
-  const tvx::platform::ProgramMain m{
+  tvx::platform::ProgramMain m{
       "tensiovex",
       "tensiovex: blood pressure and pulse wave measurement with the Tensiovex unit",
       tvx::platform::FrontendKind::Window,
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
       render,
       tvx::CheckSerialPortName,
       tvx::ShowStartupFailure};
+  m.newFolderConfig.assign(tvx::kNewDataFolderConfig.begin(), tvx::kNewDataFolderConfig.end());
   return tvx::platform::RunProgramMain(argc, argv, m, [](tvx::platform::Host& host) {
     auto program = std::make_unique<tvx::Program>(host);
     return tvx::RunMeasure(*program);

@@ -1,6 +1,11 @@
 #include "frame/startup.h"
 
-#include <cctype>
+#include <array>
+#include <span>
+
+#include "formats/measure_config.h"
+#include "print/printer_models.h"
+#include "screen/display_driver.h"
 
 namespace tvx {
 namespace {
@@ -54,16 +59,10 @@ void ShowStartupFailure(platform::Host& host, std::string_view why) {
 bool ReadConfig(Program& p) {
   platform::File f = p.host.files().Open(kConfigFileName, true);
   if (!f.ok()) return false;
-  uint8_t raw[4] = {0, 0, 0, 4};
-  const int32_t n = f.Read(raw, 4);
-  (void)n;  // a short file leaves the remaining bytes at their initial values
+  std::array<uint8_t, kMeasureConfigSize> raw{};
+  const int32_t n = f.Read(raw.data(), kMeasureConfigSize);
   f.Close();
-  AppConfig& c = p.config;
-  for (int i = 0; i < 4; ++i) c.raw[i] = raw[i];
-  c.display = static_cast<uint8_t>(raw[0] - '1');
-  c.printer = static_cast<uint8_t>((raw[1] - '1') * 2);
-  c.serialPortHigh = raw[2] == '1' ? 3 : 2;
-  c.zeroOffset = raw[3];
+  p.config = DecodeMeasureConfig(std::span<const uint8_t>(raw.data(), n > 0 ? static_cast<std::size_t>(n) : 0));
   return true;
 }
 
@@ -81,11 +80,9 @@ int RunMeasure(Program& p) {
     ExitSequence(p);
     return 0;
   }
-  // The digits themselves are checked, not their decoding: a byte such as 0xB2 would otherwise
+  // The digits themselves are looked up, not their decoding: a byte such as 0xB2 would otherwise
   // fold into a valid printer value through the 8-bit arithmetic of the decoding.
-  const uint8_t displayDigit = p.config.raw[0];
-  const uint8_t printerDigit = p.config.raw[1];
-  if (displayDigit < '1' || displayDigit > '4' || printerDigit < '1' || printerDigit > '3') {
+  if (DisplayAdapterForDigit(p.config.raw[0]) == nullptr || PrinterModelForDigit(p.config.raw[1]) == nullptr) {
     p.host.WriteDollarText(kBadConfigText);
     p.host.WaitKey();
     ExitSequence(p);

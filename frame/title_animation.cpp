@@ -38,10 +38,10 @@ struct Animation {
     DrawCurves(s, kTitlePulse);
   }
   // One step: heart and pulse drawn in XOR, held for one pause, and drawn again to erase them.
-  void Step(platform::Host& host, uint8_t heartUnit, int16_t pulseX) {
+  void Step(Console& console, uint8_t heartUnit, int16_t pulseX) {
     Heart(heartUnit);
     Pulse(pulseX);
-    host.Delay(platform::timing::kDelayUnit);
+    console.Delay(platform::timing::kDelayUnit);
     Pulse(pulseX);
     Heart(heartUnit);
   }
@@ -50,7 +50,7 @@ struct Animation {
 }  // namespace
 
 int PlayTitleAnimation(Screen& s) {
-  platform::Host& host = s.host();
+  Console& console = s.console();
   const uint8_t savedRowUnit = s.RowUnit;
   const auto unit = static_cast<uint8_t>(5 * savedRowUnit);
   Animation a{s, unit};
@@ -72,24 +72,24 @@ int PlayTitleAnimation(Screen& s) {
     a.Pulse(kFirstPulseX);
     s.WriteMode = kXor;
     for (int16_t i = 0; i < kTitleStepsPerHalfBeat; ++i) {
-      a.Step(host, heartUnit, pulseX);
+      a.Step(console, heartUnit, pulseX);
       --heartUnit;
       pulseX = static_cast<int16_t>(pulseX + kTitlePulseStep);
     }
     for (int16_t i = 0; i < kTitleStepsPerHalfBeat; ++i) {
       ++heartUnit;
-      a.Step(host, heartUnit, pulseX);
+      a.Step(console, heartUnit, pulseX);
       pulseX = static_cast<int16_t>(pulseX + kTitlePulseStep);
     }
     s.WriteMode = kReplace;
     a.Pulse(pulseX);
     ++beats;
     // Keys are looked at only between beats, and the one that ends the animation is used up.
-    if (host.PeekKey()) {
-      host.TakeKey();
+    if (console.PeekKey()) {
+      console.TakeKey();
       break;
     }
-    if (host.closeRequested()) break;
+    if (console.closeRequested()) break;
   }
 
   s.WriteMode = kXor;

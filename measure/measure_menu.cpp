@@ -5,7 +5,7 @@
 #include "measure/manometer.h"
 #include "measure/pictures.h"
 #include "platform/key.h"
-#include "print/print_screen.h"
+#include "print/screen_keys.h"
 #include "program/handlers.h"
 #include "results/plot.h"
 #include "screen/widgets.h"
@@ -181,11 +181,7 @@ void MeasureMenu(Program& p) {
     // The arrows step the beat view of the main menu only; here they mean nothing.
     m.left = false;
     m.right = false;
-    if (scan == platform::scan::kP && code == platform::kCtrlPCode) {
-      PrintScreen(p);
-    } else if (scan == platform::scan::kF1) {
-      ShowHelp(p);
-    } else {
+    if (!ServeScreenKey(p, code, scan)) {
       for (const HotKey& h : kHotKeys) {
         if (scan != h.scan) continue;
         if (h.item != m.current) {

@@ -158,7 +158,7 @@ void ShowCuffStep(Screen& s) {
   FillShape(s, kCuffStepShape);
   const auto captionY = static_cast<int16_t>(oy + 1);
   DrawText(s, "Involucro sul &", 321, captionY);
-  s.host().WaitKey();
+  s.console().WaitKey();
   ClearArea(s, 321, captionY, 114, 14);
   DrawText(s, " INVOLUCRO    &", 321, captionY);
 }
@@ -177,7 +177,7 @@ void ShowPumpStep(Screen& s) {
   DrawText(s, "Chiudi la valvola&", 281, captionY);
   s.CurrentColour = 15;
   DrawChar(s, 0x63, 323, static_cast<int16_t>(oy + 7));
-  s.host().WaitKey();
+  s.console().WaitKey();
   ClearArea(s, 281, captionY, 154, 14);
   DrawText(s, "      POMPA        &", 281, captionY);
 }

@@ -1,6 +1,7 @@
 #include "measure/manometer.h"
 #include "measure/measure_menu.h"
 #include "platform/key.h"
+#include "print/screen_keys.h"
 #include "program/handlers.h"
 #include "screen/widgets.h"
 #include "users/users.h"
@@ -117,12 +118,12 @@ void RangeMenu(Program& p) {
   m.pending = 0;
   HighlightMenuCell(s, 0, kRowCellWidth);
   for (;;) {
-    WaitMenuKey(p);
+    const uint8_t code = WaitMenuKey(p);
     const uint8_t scan = m.scanCode;
     m.scanCode = 0;
     m.left = false;
     m.right = false;
-    if (scan == platform::scan::kF1) ShowHelp(p);
+    ServeScreenKey(p, code, scan, ScreenKeys::HelpOnly);
     if (m.enter) {
       m.enter = false;
       HighlightMenuItem(s, m.current);

@@ -1,6 +1,8 @@
+#include <array>
 #include <optional>
 #include <vector>
 
+#include "formats/measure_config.h"
 #include "measure/acquisition.h"
 #include "measure/measure_menu.h"
 #include "platform/timing.h"
@@ -20,8 +22,6 @@ constexpr TextBlock kZeroDone{24, 1, "Azzeramento completo &"};
 // covers the time-out box the link may have drawn at the same place.
 constexpr uint16_t kInstructionSavedWidth = 38;
 constexpr uint16_t kInstructionLines = 4;
-// The zero offset is the fourth byte of Measure.cfg.
-constexpr uint32_t kZeroOffsetPosition = 3;
 
 // Writes the zero offset alone into Measure.cfg, leaving its other bytes as they are: the file
 // as it is now, under its lock (setup may be saving on another workstation), written whole in
@@ -30,11 +30,9 @@ platform::FileSystem::Replaced StoreZeroOffset(Program& p, uint8_t value) {
   platform::FileSystem& fs = p.host.files();
   const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
   if (!lock.held()) return platform::FileSystem::Replaced::NotWritten;
-  std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, 4096);
+  std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kMeasureConfigReadLimit);
   if (!bytes) return platform::FileSystem::Replaced::NotWritten;
-  // A file cut short keeps what it has; the settings it lacks read as measure reads them.
-  if (bytes->size() <= kZeroOffsetPosition) bytes->resize(kZeroOffsetPosition + 1, 0);
-  (*bytes)[kZeroOffsetPosition] = value;
+  EncodeZeroOffset(*bytes, value);
   return fs.ReplaceWhole(kConfigFileName, *bytes);
 }
 
@@ -42,10 +40,12 @@ platform::FileSystem::Replaced StoreZeroOffset(Program& p, uint8_t value) {
 
 uint8_t ZeroOffsetInForce(Program& p) {
   platform::File f = p.host.files().Open(kConfigFileName, false);
-  uint8_t raw[4] = {};
-  if (f.ok() && f.Read(raw, 4) == 4) {
-    p.config.zeroOffset = raw[kZeroOffsetPosition];
-    p.config.raw[kZeroOffsetPosition] = raw[kZeroOffsetPosition];
+  // Only a whole file tells the offset; a short one leaves the offset read at the start.
+  std::array<uint8_t, kMeasureConfigSize> raw{};
+  if (f.ok() && f.Read(raw.data(), kMeasureConfigSize) == static_cast<int32_t>(kMeasureConfigSize)) {
+    const AppConfig read = DecodeMeasureConfig(raw);
+    p.config.zeroOffset = read.zeroOffset;
+    p.config.raw[kZeroOffsetPosition] = read.raw[kZeroOffsetPosition];
   }
   return p.config.zeroOffset;
 }

@@ -82,8 +82,12 @@ bool Furnish(const std::string& folder, const DataFolderPlaces& places, std::str
   bool made = false;
   std::string madeList;
   if (!files.Exists("Measure.cfg")) {
-    const std::string config(kNewDataFolderConfig.begin(), kNewDataFolderConfig.end());
-    if (!CreateMissing(folder, "Measure.cfg", config, &made, error)) return false;
+    // An empty file would stop the program at its start; a folder is never given one.
+    if (places.newFolderConfig.empty()) {
+      *error = "no Measure.cfg to give the data folder " + folder;
+      return false;
+    }
+    if (!CreateMissing(folder, "Measure.cfg", places.newFolderConfig, &made, error)) return false;
     if (made) madeList += " Measure.cfg";
   }
   if (!files.Exists("PATIENT.TAB")) {

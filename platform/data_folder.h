@@ -1,8 +1,6 @@
 #pragma once
 // The working folder of a program started without --workdir, for instance from the desktop
 // menu, which starts it in the user's home.
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +9,6 @@
 
 namespace tvx::platform {
 
-// Measure.cfg of a data folder made for a new account: VGA, Epson FX, COM1 and a zero offset of
-// 4, so that the first start shows the screens in colour on any monitor of today.
-inline constexpr std::array<uint8_t, 4> kNewDataFolderConfig = {'4', '1', '1', 4};
 inline constexpr char kClinicFolderVariable[] = "TENSIOVEX_DATA";
 
 // Where to look, as the host tells it (HostDataFolderPlaces); tests give their own.
@@ -24,6 +19,8 @@ struct DataFolderPlaces {
   std::string xdgDataHome;               // $XDG_DATA_HOME
   std::string home;                      // $HOME, else the password database's
   std::vector<std::string> shippedData;  // folders that may hold the shipped PATIENT.TAB
+  // The Measure.cfg a folder is furnished with: the program's, whose format the host does not know.
+  std::string newFolderConfig;
 };
 
 DataFolderPlaces HostDataFolderPlaces(const Settings& settings);

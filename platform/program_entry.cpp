@@ -68,7 +68,9 @@ bool SettleHostOptions(const CLI::App& app, const ProgramMain& m, const Settings
     }
   }
   if (app.count("--workdir") == 0) {
-    const auto choice = ChooseDataFolder(HostDataFolderPlaces(*settings), DataFolderUse::Furnish, error);
+    DataFolderPlaces places = HostDataFolderPlaces(*settings);
+    places.newFolderConfig = m.newFolderConfig;
+    const auto choice = ChooseDataFolder(places, DataFolderUse::Furnish, error);
     if (!choice) return false;
     options->workingFolder = choice->folder;
     *note = choice->note;

@@ -21,6 +21,9 @@ struct ProgramMain {
   // The program's own screen for why it ends before it starts (the reason in code page 437);
   // null: standard error alone tells it.
   std::function<void(Host&, std::string_view why)> showStartupFailure;
+  // The Measure.cfg a data folder made for a new account is given (its bytes, the program's own
+  // format); empty for a program that never makes one.
+  std::string newFolderConfig;
 };
 
 // What the command line left open, from the settings files (com1, com2, lpt1) and the data

@@ -43,7 +43,7 @@ bool Pixel(const uint8_t* rowBytes, int column) {
 }  // namespace
 
 bool SendPrinterByte(PrintJob& job, uint8_t byte) {
-  platform::Host& host = job.screen.host();
+  Console& console = job.screen.console();
   int failed = 0;
   uint64_t busySince = 0;
   bool busy = false;
@@ -57,7 +57,7 @@ bool SendPrinterByte(PrintJob& job, uint8_t byte) {
       continue;
     }
     if ((status & ps::kNotBusy) == 0) {
-      const uint64_t now = host.clock().Micros();
+      const uint64_t now = console.Micros();
       if (!busy) {
         busy = true;
         busySince = now;
@@ -65,7 +65,7 @@ bool SendPrinterByte(PrintJob& job, uint8_t byte) {
         job.PrintError = true;
         return false;
       }
-      host.Delay(platform::timing::kPrinterBusyPoll);
+      console.Delay(platform::timing::kPrinterBusyPoll);
       continue;
     }
     job.printer.Output(byte);
@@ -73,10 +73,9 @@ bool SendPrinterByte(PrintJob& job, uint8_t byte) {
   }
 }
 
-bool PrintEpson(Screen& s, platform::Printer& printer, uint8_t model, int16_t x0, int16_t y0, int16_t x1,
-                int16_t y1) {
+bool PrintEpson(Screen& s, platform::Printer& printer, const EpsonProfile& profile, int16_t x0, int16_t y0,
+                int16_t x1, int16_t y1) {
   PrintJob job(s, printer);
-  const EpsonProfile& profile = kEpsonProfiles[model <= 2 ? model : 0];
   const int16_t width = static_cast<int16_t>(x1 - x0 + 1);
   int16_t y = y0;
   int remaining = y1 - y0 + 1;
@@ -108,13 +107,13 @@ bool PrintEpson(Screen& s, platform::Printer& printer, uint8_t model, int16_t x0
     if (job.PrintError) break;
     SendPrinterByte(job, 0x0A);
     SendPrinterByte(job, 0x0D);
-    s.host().Delay(platform::timing::kEpsonPassPause);
+    s.console().Delay(platform::timing::kEpsonPassPause);
     if (remaining <= 8) break;
     remaining -= 8;
     y = static_cast<int16_t>(y + 8);
   }
   // End of job, also after a failure.
-  s.host().WriteChar(0x07);
+  s.console().Bell();
   SendPrinterByte(job, kEsc);
   SendPrinterByte(job, static_cast<uint8_t>(profile.resetCommand));
   if (!printer.EndJob()) job.PrintError = true;
@@ -146,7 +145,7 @@ bool PrintLaserJet(Screen& s, platform::Printer& printer, int16_t x0, int16_t y0
     y = static_cast<int16_t>(y + 1);
     --remaining;
   }
-  s.host().WriteChar(0x07);
+  s.console().Bell();
   SendPrinterByte(job, kEsc);
   SendText(job, "*rB");
   SendPrinterByte(job, 0x0C);

@@ -3,7 +3,7 @@
 
 #include "platform/timing.h"
 #include "print/job_title.h"
-#include "print/print_drivers.h"
+#include "print/printer_models.h"
 #include "program/handlers.h"
 #include "screen/widgets.h"
 
@@ -18,11 +18,8 @@ constexpr TextBlock kPrintRefusedBox{29, 2, "ERRORE! La stampante non ha &accett
 void PrintScreen(Program& p) {
   const ClipRect& r = p.screen.ScreenRect;
   p.host.printer().SetJobTitle(PrintJobTitle(p, ScreenBeingPrinted(p)));
-  // The Epson driver tells the FX from the LQ by the printer value itself.
-  platform::Printer& printer = p.host.printer();
-  const bool printed = p.config.printer == kPrinterLaserJet
-                           ? PrintLaserJet(p.screen, printer, 0, 0, r.right, r.bottom)
-                           : PrintEpson(p.screen, printer, p.config.printer, 0, 0, r.right, r.bottom);
+  const bool printed =
+      PrinterModelOrFirst(p.config.printer).driver.Print(p.screen, p.host.printer(), 0, 0, r.right, r.bottom);
   if (printed) return;
   p.host.WriteChar(0x07);
   const OverlayBox box(p.screen, kMessageOrigin, kPrintRefusedBox);

@@ -1,8 +1,10 @@
-// The three adapter forms: Hercules and CGA (two colours, one plane) and the shared EGA/VGA form
-// (sixteen colours of the default palette, four planes).
+// The adapters' catalogue and the two kinds of driver: two colours in one plane (Hercules, CGA)
+// and sixteen colours of the default palette in four planes (EGA, VGA).
 #include "screen/display_driver.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tvx {
 
@@ -35,7 +37,7 @@ constexpr ScreenLayout kVgaLayout{{50, 10, 585, 467}, {100, 30, 530, 440}, {100,
 
 // The two-colour adapters: an odd colour is lit, an even one dark. The fold stores 0xFF or 0x00
 // back into CurrentColour, as the adapters' drivers always did.
-class TwoColourDriver : public DisplayDriver {
+class TwoColourDriver final : public DisplayDriver {
  public:
   explicit TwoColourDriver(const DisplayModeInfo& info) : info_(info) {}
   const DisplayModeInfo& info() const override { return info_; }
@@ -51,22 +53,8 @@ class TwoColourDriver : public DisplayDriver {
   DisplayModeInfo info_;
 };
 
-// 720 x 348. The real adapter is programmed through its configuration, mode-control and CRT
-// controller ports and its page cleared by hand; here the page is the framebuffer, cleared by
-// setting its size.
-class HerculesDriver final : public TwoColourDriver {
- public:
-  HerculesDriver() : TwoColourDriver({720, 348, 8, 0, 1, kEgaLayout}) {}
-};
-
-// 640 x 200, video mode 6.
-class CgaDriver final : public TwoColourDriver {
- public:
-  CgaDriver() : TwoColourDriver({640, 200, 5, 0, 1, kCgaLayout}) {}
-};
-
-// 640 x 350 (video mode 0x10) and 640 x 480 (video mode 0x12): four planes, plane 0 blue 1,
-// plane 1 green 2, plane 2 red 4, plane 3 intensity 8; the palette stays the default one.
+// Four planes, plane 0 blue 1, plane 1 green 2, plane 2 red 4, plane 3 intensity 8; the palette
+// stays the default one.
 class PlanarDriver final : public DisplayDriver {
  public:
   explicit PlanarDriver(const DisplayModeInfo& info) : info_(info) {}
@@ -83,21 +71,43 @@ class PlanarDriver final : public DisplayDriver {
   DisplayModeInfo info_;
 };
 
+template <typename Driver>
+std::unique_ptr<DisplayDriver> Make(const DisplayModeInfo& info) {
+  return std::make_unique<Driver>(info);
+}
+
+constexpr auto kTwo = PaletteKind::TwoColour;
+constexpr auto kSixteen = PaletteKind::Sixteen;
+
+// Hercules, 720 x 348: the real adapter is programmed through its configuration, mode-control
+// and CRT controller ports and its page cleared by hand; here the page is the framebuffer,
+// cleared by setting its size. CGA 640 x 200, video mode 6; EGA 640 x 350, video mode 0x10; VGA
+// 640 x 480, video mode 0x12. Ten design units are 12.5 pixels on CGA: its trend labels step by
+// 12, which keeps every label above the level it names and inside the scale.
+constexpr DisplayAdapter kAdapters[] = {
+    {'1', kHercules, "Hercules", {720, 348, 8, 0, 1, kEgaLayout, kTwo, 0}, Make<TwoColourDriver>},
+    {'2', kCga, "CGA", {640, 200, 5, 0, 1, kCgaLayout, kTwo, 12}, Make<TwoColourDriver>},
+    {'3', kEga, "EGA", {640, 350, 8, 9, 4, kEgaLayout, kSixteen, 0}, Make<PlanarDriver>},
+    {'4', kVga, "VGA", {640, 480, 12, 9, 4, kVgaLayout, kSixteen, 0}, Make<PlanarDriver>},
+};
+
 }  // namespace
 
+std::span<const DisplayAdapter> DisplayAdapters() { return kAdapters; }
+
+const DisplayAdapter* FindDisplayAdapter(uint8_t index) {
+  const auto* a = std::ranges::find(kAdapters, index, &DisplayAdapter::index);
+  return a == std::end(kAdapters) ? nullptr : a;
+}
+
+const DisplayAdapter* DisplayAdapterForDigit(uint8_t digit) {
+  const auto* a = std::ranges::find(kAdapters, digit, &DisplayAdapter::digit);
+  return a == std::end(kAdapters) ? nullptr : a;
+}
+
 std::unique_ptr<DisplayDriver> MakeDisplayDriver(uint8_t mode) {
-  switch (mode) {
-    case kHercules:
-      return std::make_unique<HerculesDriver>();
-    case kCga:
-      return std::make_unique<CgaDriver>();
-    case kEga:
-      return std::make_unique<PlanarDriver>(DisplayModeInfo{640, 350, 8, 9, 4, kEgaLayout});
-    case kVga:
-      return std::make_unique<PlanarDriver>(DisplayModeInfo{640, 480, 12, 9, 4, kVgaLayout});
-    default:
-      return nullptr;
-  }
+  const DisplayAdapter* a = FindDisplayAdapter(mode);
+  return a ? a->makeDriver(a->info) : nullptr;
 }
 
 }  // namespace tvx

@@ -9,11 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "platform/framebuffer.h"
 #include "screen/screen.h"
 
 namespace tvx {
+
+enum class PaletteKind : uint8_t {
+  TwoColour,  // an odd colour lit, an even one dark; one plane
+  Sixteen,    // the default sixteen-colour palette; four planes
+};
 
 struct DisplayModeInfo {
   int16_t width;
@@ -22,6 +29,10 @@ struct DisplayModeInfo {
   uint8_t background;
   uint8_t planes;  // planes of a saved area: 1 on the two-colour adapters, 4 on EGA and VGA
   ScreenLayout layout;
+  PaletteKind palette;
+  // The step of the trend screen's pressure labels; 0: ten design units. Set where ten design
+  // units are no whole number of pixels.
+  int16_t trendLabelStep;
 };
 
 // One pixel combined with the screen by the write mode: 0 replace, 1 AND, 2 OR, 3 XOR.
@@ -64,7 +75,22 @@ class DisplayDriver {
   static void FillSpan(platform::Framebuffer& fb, int y, int x0, int x1, uint8_t ink, uint8_t writeMode);
 };
 
-// The driver of a display index 0-3 (Hercules, CGA, EGA, VGA); null for any other index.
+// The adapters the program drives, one row each: a new adapter is a row here and, when its
+// pixels work in no way of the existing kinds, a DisplayDriver class of its own.
+struct DisplayAdapter {
+  uint8_t digit;  // its digit in Measure.cfg
+  uint8_t index;  // the display index the digit decodes to (DisplayModeIndex)
+  std::string_view name;
+  DisplayModeInfo info;
+  std::unique_ptr<DisplayDriver> (*makeDriver)(const DisplayModeInfo& info);
+};
+
+std::span<const DisplayAdapter> DisplayAdapters();
+// Null when no adapter has that index or digit.
+const DisplayAdapter* FindDisplayAdapter(uint8_t index);
+const DisplayAdapter* DisplayAdapterForDigit(uint8_t digit);
+
+// The driver of a display index; null for an index no adapter has.
 std::unique_ptr<DisplayDriver> MakeDisplayDriver(uint8_t mode);
 
 }  // namespace tvx

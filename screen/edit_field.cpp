@@ -25,7 +25,7 @@ EditResult Edit(Screen& s, int16_t x, int16_t y, uint8_t* buffer, uint8_t maxLen
   uint8_t count = 0;
   uint8_t* store = buffer;
   for (;;) {
-    const uint8_t code = s.host().WaitKey().code;
+    const uint8_t code = s.console().WaitKey().code;
     switch (code) {
       case 0x00:  // an extended key: arrows, function keys and the like
       case 0x0A:  // Ctrl-Enter

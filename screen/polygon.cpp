@@ -96,7 +96,7 @@ void Screen::FillPolygon() {
   FoldColour();
   EdgeTable& t = *edges_;
   const ClipRect c = Clip();
-  platform::Framebuffer& fb = host_.screen();
+  platform::Framebuffer& fb = fb_;
   const int32_t top = std::max<int32_t>(c.top, t.smallestY);
   const int32_t bottom = std::min<int32_t>({c.bottom, t.largestY, EdgeTable::kLines - 1});
   auto span = [&](int32_t y, int32_t a, int32_t b) {

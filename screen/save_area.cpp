@@ -39,7 +39,7 @@ size_t Screen::SaveScreenArea(int16_t x, int16_t y, int16_t width, int16_t heigh
   const int planes = driver_->info().planes;
   const size_t size = a.size(planes);
   if (size > capacity) return 0;
-  const platform::Framebuffer& fb = host_.screen();
+  const platform::Framebuffer& fb = fb_;
   uint8_t* out = buffer;
   for (int plane = 0; plane < planes; ++plane) {
     for (int32_t row = a.y0; row <= a.y1; ++row) {
@@ -65,7 +65,7 @@ void Screen::RestoreScreenArea(int16_t x, int16_t y, int16_t width, int16_t heig
   if (buffer == nullptr || !AreaOf(c, x, y, width, height, &a)) return;
   const int planes = driver_->info().planes;
   const size_t planeSize = a.bytesPerRow * a.rows;
-  platform::Framebuffer& fb = host_.screen();
+  platform::Framebuffer& fb = fb_;
   // Only the pixels x0 .. x1 are written, so the pixels beside the area survive.
   for (int32_t row = a.y0; row <= a.y1; ++row) {
     const size_t rowOffset = static_cast<size_t>(row - a.y0) * a.bytesPerRow;

@@ -11,7 +11,7 @@
 namespace tvx {
 
 Screen::Screen(platform::Host& host)
-    : host_(host), driver_(MakeDisplayDriver(kVga)), edges_(std::make_unique<EdgeTable>()) {
+    : fb_(host.screen()), console_(host), driver_(MakeDisplayDriver(kVga)), edges_(std::make_unique<EdgeTable>()) {
   // Until start-up sets the mode, the state and layout are those of VGA; nothing is drawn
   // while no graphics mode is on the screen.
   Layout = driver_->info().layout;
@@ -19,15 +19,17 @@ Screen::Screen(platform::Host& host)
 
 Screen::~Screen() = default;
 
-bool Screen::twoColour() const { return DisplayMode < kEga; }
+const DisplayModeInfo& Screen::modeInfo() const { return driver_->info(); }
+
+bool Screen::twoColour() const { return driver_->info().palette == PaletteKind::TwoColour; }
 
 void Screen::SetDisplayMode(uint8_t mode) {
   auto driver = MakeDisplayDriver(mode);
-  if (!driver) return;  // start-up accepts display digits 1-4 only
+  if (!driver) return;  // start-up accepts only the digits of the adapters' catalogue
   driver_ = std::move(driver);
   const DisplayModeInfo& info = driver_->info();
   DisplayMode = mode;
-  driver_->EnterGraphicsMode(host_.screen());
+  driver_->EnterGraphicsMode(fb_);
   ScreenRect = ClipRect{0, static_cast<int16_t>(info.width - 1), 0, static_cast<int16_t>(info.height - 1)};
   RowUnit = info.rowUnit;
   BackgroundColour = info.background;
@@ -36,7 +38,7 @@ void Screen::SetDisplayMode(uint8_t mode) {
 }
 
 ClipRect Screen::Clip() const {
-  const platform::Framebuffer& fb = host_.screen();
+  const platform::Framebuffer& fb = fb_;
   ClipRect c = ScreenRect;
   c.left = std::max<int16_t>(c.left, 0);
   c.top = std::max<int16_t>(c.top, 0);
@@ -52,7 +54,7 @@ uint8_t Screen::Ink() const { return driver_->Ink(CurrentColour); }
 void Screen::PaintPixel(int32_t x, int32_t y, uint8_t ink, uint8_t writeMode) {
   const ClipRect c = Clip();
   if (x < c.left || x > c.right || y < c.top || y > c.bottom) return;
-  DisplayDriver::SetPixel(host_.screen(), x, y, ink, writeMode);
+  DisplayDriver::SetPixel(fb_, x, y, ink, writeMode);
 }
 
 void Screen::PaintLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink, uint8_t writeMode,
@@ -61,7 +63,7 @@ void Screen::PaintLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t i
   const ClipRect c = Clip();
   if (!ClipSegment(c, x0, y0, x1, y1)) return;
   // The style counts from the first pixel that is on the screen.
-  platform::Framebuffer& fb = host_.screen();
+  platform::Framebuffer& fb = fb_;
   WalkLine(x0, y0, x1, y1, [&](int32_t x, int32_t y, int32_t k) {
     if ((style & (0x80u >> (k & 7))) != 0) DisplayDriver::SetPixel(fb, x, y, ink, writeMode);
   });
@@ -92,7 +94,7 @@ void Screen::FillBox(int16_t x, int16_t y, int16_t width, int16_t height) {
   if (x0 > x1 || y0 > y1) return;
   const uint8_t ink = Ink();
   for (int32_t row = y0; row <= y1; ++row)
-    DisplayDriver::FillSpan(host_.screen(), row, x0, x1, ink, WriteMode);
+    DisplayDriver::FillSpan(fb_, row, x0, x1, ink, WriteMode);
   Touch();
 }
 
@@ -108,7 +110,7 @@ void Screen::DrawBitmap(int16_t x, int16_t y, int16_t width, int16_t height, con
   const ClipRect c = Clip();
   const uint8_t ink = Ink();
   const int bytesPerRow = (width + 7) / 8;
-  platform::Framebuffer& fb = host_.screen();
+  platform::Framebuffer& fb = fb_;
   for (int row = 0; row < height; ++row) {
     const int32_t py = int32_t{y} + row;
     if (py < c.top || py > c.bottom) continue;

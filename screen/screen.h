@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "screen/console.h"
 
 namespace tvx {
 
@@ -48,12 +49,14 @@ struct MenuGeometry {
 };
 
 class DisplayDriver;  // one per adapter, chosen by SetDisplayMode (screen/display_driver.h)
+struct DisplayModeInfo;
 
 class Screen {
  public:
   explicit Screen(platform::Host& host);
   ~Screen();
-  platform::Host& host() { return host_; }
+  // The keyboard, clock, bell and printer the widgets use (screen/console.h).
+  Console& console() { return console_; }
 
   // ---- Display mode and drawing state ----
   void SetDisplayMode(uint8_t mode);
@@ -67,6 +70,8 @@ class Screen {
   Point PanelOrigin;
   ScreenLayout Layout;
   bool twoColour() const;
+  // The sizes and kind of the adapter in use (screen/display_driver.h).
+  const DisplayModeInfo& modeInfo() const;
 
   // ---- Drawing operations ----
   void DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
@@ -94,12 +99,12 @@ class Screen {
   int16_t FieldCursorX = 0;
 
   // The picture itself (for tests and printing).
-  platform::Framebuffer& framebuffer() { return host_.screen(); }
+  platform::Framebuffer& framebuffer() { return fb_; }
 
   // Every drawing operation folds CurrentColour first (two-colour adapters: odd lit, even dark)
   // and calls this when it has drawn, so the window repaints.
   void FoldColour();
-  void Touch() { host_.screen().Touch(); }
+  void Touch() { fb_.Touch(); }
 
  private:
   friend class PolygonFiller;
@@ -113,7 +118,8 @@ class Screen {
   void PaintPixel(int32_t x, int32_t y, uint8_t ink, uint8_t writeMode);
   void RecordCrossing(int32_t x, int32_t y);
 
-  platform::Host& host_;
+  platform::Framebuffer& fb_;
+  Console console_;
   std::unique_ptr<DisplayDriver> driver_;
   struct EdgeTable;
   std::unique_ptr<EdgeTable> edges_;

@@ -70,7 +70,7 @@ platform::Key ShowMessage(Screen& s, Point origin, const TextBlock& block, uint1
   s.PanelOrigin = origin;
   SaveMessageBoxArea(s, lines, widthChars);
   ShowMessageBox(s, block, lines, widthChars);
-  const platform::Key key = s.host().WaitKey();
+  const platform::Key key = s.console().WaitKey();
   RestoreMessageBoxArea(s, lines, widthChars);
   return key;
 }
@@ -160,7 +160,7 @@ void DrawMenuInactive(Screen& s, int16_t centreX, int16_t topY, uint16_t itemCou
 
 void DrawClock(Screen& s, Point pos) {
   DrawPanel(s, pos.x, pos.y, 56, 16);
-  const platform::DateTime now = s.host().clock().Now();
+  const platform::DateTime now = s.console().Now();
   const auto y = static_cast<int16_t>(pos.y + 1);
   const Digits2 hour = SplitTens(static_cast<uint8_t>(now.hour));
   const Digits2 minute = SplitTens(static_cast<uint8_t>(now.minute));
@@ -171,7 +171,7 @@ void DrawClock(Screen& s, Point pos) {
 
 void DrawDate(Screen& s, Point pos) {
   DrawPanel(s, pos.x, pos.y, 80, 16);
-  const platform::DateTime now = s.host().clock().Now();
+  const platform::DateTime now = s.console().Now();
   const auto y = static_cast<int16_t>(pos.y + 1);
   const Digits2 month = SplitTens(static_cast<uint8_t>(now.month));
   const Digits2 day = SplitTens(static_cast<uint8_t>(now.day));
@@ -218,7 +218,7 @@ void HighlightListRow(Screen& s, uint8_t row) {
 }
 
 void PrintBytes(Screen& s, const uint8_t* bytes, size_t count) {
-  platform::Printer& printer = s.host().printer();
+  platform::Printer& printer = s.console().printer();
   printer.Initialise();
   for (size_t i = 0; i < count; ++i) printer.Output(bytes[i]);
   // The bytes are one whole job: the host delivers it now (a command printer's pipe closes).
@@ -226,6 +226,6 @@ void PrintBytes(Screen& s, const uint8_t* bytes, size_t count) {
   (void)printer.EndJob();
 }
 
-void Beep(Screen& s) { s.host().WriteChar(7); }
+void Beep(Screen& s) { s.console().Bell(); }
 
 }  // namespace tvx

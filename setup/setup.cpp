@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/measure_config.h"
 #include "platform/text_bios.h"
 #include "platform/timing.h"
 #include "setup/setup_texts.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr uint8_t kBlankAttr = 0x07;
 constexpr uint8_t kEsc = 0x1B;
-// Measure.cfg is four bytes; what follows them (whatever wrote it) is kept up to this length.
-constexpr std::size_t kConfigReadLimit = 4096;
 
 // The user interrupted the program or closed the terminal while it waited for a key.
 struct Interrupted {};
@@ -70,23 +69,23 @@ class Setup {
   // offset): it is read, and saving it beeps.
   void OpenConfig() {
     platform::FileSystem& fs = host_.files();
-    std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
+    std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kMeasureConfigReadLimit);
     const bool missing = !bytes && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing;
-    if (missing || (bytes && bytes->size() < kDefaultConfig.size())) {
+    if (missing || (bytes && bytes->size() < kMeasureConfigSize)) {
       const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
       if (lock.held()) {
-        bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
+        bytes = fs.ReadWhole(kConfigFileName, kMeasureConfigReadLimit);
         if (!bytes && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing) {
           bytes = std::vector<uint8_t>();
         }
-        if (bytes && bytes->size() < kDefaultConfig.size()) {
-          for (size_t i = bytes->size(); i < kDefaultConfig.size(); ++i) bytes->push_back(kDefaultConfig[i]);
+        if (bytes && bytes->size() < kMeasureConfigSize) {
+          CompleteMeasureConfig(*bytes, kFirstSetupConfig);
           // Made but not flushed is made: the save at the end writes the file whole again.
           if (!platform::Written(fs.ReplaceWhole(kConfigFileName, *bytes))) host_.Beep();
         }
       }
-      if (!bytes || bytes->size() < kDefaultConfig.size()) {
-        bytes = std::vector<uint8_t>(kDefaultConfig.begin(), kDefaultConfig.end());
+      if (!bytes || bytes->size() < kMeasureConfigSize) {
+        bytes = std::vector<uint8_t>(kFirstSetupConfig.begin(), kFirstSetupConfig.end());
       }
     }
     if (!bytes) return;
@@ -119,16 +118,15 @@ class Setup {
     }
     // No lock that excludes the other workstations, or a write-protected folder.
     if (!lock.held()) return platform::FileSystem::Replaced::NotWritten;
-    std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kConfigReadLimit);
+    std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kMeasureConfigReadLimit);
     if (!bytes) {
       // Only a file that is not there is made; one that cannot be read is left as it is.
       if (fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
         return platform::FileSystem::Replaced::NotWritten;
       }
-      bytes = std::vector<uint8_t>(kDefaultConfig.begin(), kDefaultConfig.end());
+      bytes = std::vector<uint8_t>(kFirstSetupConfig.begin(), kFirstSetupConfig.end());
     }
-    for (size_t i = bytes->size(); i < kDefaultConfig.size(); ++i) bytes->push_back(kDefaultConfig[i]);
-    std::copy(settings_.begin(), settings_.end(), bytes->begin());
+    EncodeMeasureSettings(*bytes, settings_);
     return fs.ReplaceWhole(kConfigFileName, *bytes);
   }
 

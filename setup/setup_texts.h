@@ -8,8 +8,6 @@
 namespace tvx::setup {
 
 inline constexpr std::string_view kConfigFileName = "Measure.CFG";
-// The content of a configuration file setup creates: Mono, Epson FX, COM1, zero offset 4.
-inline constexpr std::array<uint8_t, 4> kDefaultConfig = {'1', '1', '1', 4};
 
 // Screen 1: the notice.
 inline constexpr int kNoticeFrameTop = 2, kNoticeFrameLeft = 16, kNoticeFrameBottom = 23,

@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "analysis/analysis.h"
-#include "print/print_screen.h"
+#include "print/screen_keys.h"
 #include "program/handlers.h"
 #include "screen/design.h"
+#include "screen/display_driver.h"
 #include "screen/widgets.h"
 #include "users/storage.h"
 
@@ -185,9 +186,9 @@ void DrawTrendScales(Screen& s, const TrendState& trend) {
     DrawDesignLine(s, ten ? 35 : 40, y, 44, y);
     DrawDesignLine(s, 56, y, ten ? 65 : 60, y);
   }
-  // Ten design units are 20 pixels on Hercules and EGA and 30 on VGA. On CGA they are 12.5: the
-  // labels step by 12, which keeps every label above the level it names and inside the scale.
-  const int16_t ls = s.DisplayMode == kCga ? int16_t{12} : DesignHeight(s, 10);
+  // Ten design units apart, unless the adapter cannot space them so (its catalogue row says).
+  const int16_t labelStep = s.modeInfo().trendLabelStep;
+  const int16_t ls = labelStep != 0 ? labelStep : DesignHeight(s, 10);
   const int16_t firstY = I16(origin.y + (5 * s.RowUnit) / 4);
   const Point mm = DesignPoint(s, 66, 5);
   DrawText(s, "mmHG&", mm.x, mm.y);
@@ -382,10 +383,10 @@ void RunTrend(Program& p) {
   for (;;) {
     const uint8_t code = WaitMenuKey(p);
     const uint8_t scan = p.menu.scanCode;
-    if (scan == platform::scan::kP && code == platform::kCtrlPCode) PrintScreen(p);
-    if (scan == platform::scan::kPgUp) PreviousTrendWindow(p);
-    if (scan == platform::scan::kPgDn) NextTrendWindow(p);
-    if (scan == platform::scan::kF1) ShowHelp(p);
+    if (!ServeScreenKey(p, code, scan)) {
+      if (scan == platform::scan::kPgUp) PreviousTrendWindow(p);
+      if (scan == platform::scan::kPgDn) NextTrendWindow(p);
+    }
     if (scan == platform::scan::kR) {
       p.menu.current = p.menu.pending = 0;
       p.menu.enter = true;

@@ -1,4 +1,5 @@
 // Lista: the users in pages of ten, chosen with the arrows and confirmed with the access code.
+#include "print/screen_keys.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"
 #include "users/users.h"
@@ -144,9 +145,9 @@ bool UserListScreen(Program& p) {
       const bool back = scan == platform::scan::kUp || scan == platform::scan::kLeft;
       const bool forward = scan == platform::scan::kDown || scan == platform::scan::kRight;
       if (m.escape) break;
-      if (scan == platform::scan::kF1) {
-        ShowHelp(p);
-      } else if (m.enter) {
+      // Ctrl-P here was taken by PollListKey, for the clinical table.
+      if (ServeScreenKey(p, 0, scan, ScreenKeys::HelpOnly)) continue;
+      if (m.enter) {
         m.enter = false;
         const auto n = static_cast<uint16_t>(v.first() + v.row - 1);
         chosen = ConfirmByCode(p, v, n);

@@ -1,7 +1,7 @@
 // The Utente sub-menu: Input, Lista, Set Data; the code and name dialog, the directory dialog
 // and the name line.
 #include "platform/timing.h"
-#include "print/print_screen.h"
+#include "print/screen_keys.h"
 #include "program/drive_check.h"
 #include "screen/edit_field.h"
 #include "users/user_boxes.h"
@@ -131,11 +131,7 @@ void RunUserMenu(Program& p) {
   HighlightMenuItem(p.screen, 0);
   for (;;) {
     const uint8_t code = WaitMenuKey(p);
-    if (m.scanCode == platform::scan::kP && code == platform::kCtrlPCode) {
-      PrintScreen(p);
-    } else if (m.scanCode == platform::scan::kF1) {
-      ShowHelp(p);
-    }
+    ServeScreenKey(p, code, m.scanCode);
     switch (Lower(code)) {
       case 'i':
         m.pending = 0;

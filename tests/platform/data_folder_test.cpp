@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/measure_config.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 
@@ -31,6 +32,7 @@ struct Rig {
     places.currentFolder = (root.path() / "cwd").string();
     places.home = (root.path() / "home").string();
     places.shippedData = {(root.path() / "missing").string(), (root.path() / "shipped").string()};
+    places.newFolderConfig.assign(tvx::kNewDataFolderConfig.begin(), tvx::kNewDataFolderConfig.end());
   }
   std::string Path(const std::string& name) const { return (root.path() / name).string(); }
 };

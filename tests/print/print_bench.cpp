@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "print/print_drivers.h"
+#include "print/printer_models.h"
 #include "program/program.h"
 #include "tests/test_host.h"
 
@@ -19,9 +20,7 @@ void PrintJob(benchmark::State& state, uint8_t printer) {
   for (auto _ : state) {
     t.printerPtr->bytes.clear();
     tvx::platform::Printer& port = p.host.printer();
-    const bool ok = printer == tvx::kPrinterLaserJet
-                        ? tvx::PrintLaserJet(p.screen, port, 0, 0, 639, 479)
-                        : tvx::PrintEpson(p.screen, port, printer, 0, 0, 639, 479);
+    const bool ok = tvx::PrinterModelOrFirst(printer).driver.Print(p.screen, port, 0, 0, 639, 479);
     benchmark::DoNotOptimize(ok);
   }
   state.counters["bytes"] = static_cast<double>(t.printerPtr->bytes.size());

@@ -1,4 +1,5 @@
 #include "print/print_drivers.h"
+#include "print/printer_models.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ struct PrintFixture : ::testing::Test {
 
   bool PrintWholeScreen() {
     const ClipRect r = p.screen.ScreenRect;
-    platform::Printer& printer = p.host.printer();
-    return p.config.printer == kPrinterLaserJet
-               ? PrintLaserJet(p.screen, printer, 0, 0, r.right, r.bottom)
-               : PrintEpson(p.screen, printer, p.config.printer, 0, 0, r.right, r.bottom);
+    return PrinterModelOrFirst(p.config.printer).driver.Print(p.screen, p.host.printer(), 0, 0, r.right, r.bottom);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/measure_config.h"
 #include "frame/startup.h"
 #include "measure/measure_menu.h"
 #include "setup/setup.h"
@@ -33,9 +34,7 @@ inline std::string RunConfigOnBytes(std::span<const uint8_t> bytes) {
   // A file shorter than its four bytes (a creation cut off) is completed with the defaults,
   // keeping what it holds; nothing after the settings (the zero offset) changes.
   std::vector<uint8_t> expected = original;
-  for (size_t i = expected.size(); i < setup::kDefaultConfig.size(); ++i) {
-    expected.push_back(setup::kDefaultConfig[i]);
-  }
+  CompleteMeasureConfig(expected, kFirstSetupConfig);
   if (m.Read(kConfigFileName) != expected) return "setup changed Measure.cfg by saving it unchanged";
   return {};
 }
