@@ -55,6 +55,7 @@ bool NextMeasurementName(Program& p) {
   // An index that is there but cannot be read must not restart the numbering at 1: that would
   // overwrite measurement 1 and, at the append, the index itself.
   if (opened == TrendIndexOpen::Unavailable || opened == TrendIndexOpen::DriveFailed) return false;
+  const bool indexCountsNothing = opened == TrendIndexOpen::Missing;
   const uint32_t number =
       (p.StatusFlags & status::NoTrendData) ? 1u : static_cast<uint32_t>(p.users.trend.header.count) + 1u;
   if (number > MaxMeasurements) {
@@ -66,6 +67,12 @@ bool NextMeasurementName(Program& p) {
   if (!BuildUserPath(p)) return false;
   AppendStem(p);
   p.CurrentPath += Base36Extension(p.users.MeasurementNumber);
+  // Without an index (none, or one cut inside its header) the numbering starts at 1, yet
+  // measurement files may be stored: an index lost or cut by another program, or a first save
+  // stopped before its index was made. Such a file is a whole measurement that only its index
+  // no longer names; it is never written over. The save fails and the file stays for
+  // tensiovex-check --repair to put back into an index.
+  if (indexCountsNothing && p.host.files().Exists(p.CurrentPath)) return false;
   return true;
 }
 
