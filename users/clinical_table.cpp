@@ -85,7 +85,7 @@ bool IsCutTemplateCopy(Program& p, platform::File& table) {
 bool TablePath(Program& p) {
   if (!BuildUserPath(p)) return false;
   AppendStem(p);
-  p.CurrentPath += "&B";
+  p.CurrentPath += store::kClinicalTableSuffix;
   return true;
 }
 

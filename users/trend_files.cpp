@@ -1,7 +1,6 @@
 // The trend index of the current user on disk, and the loading of a stored measurement.
 #include <algorithm>
 
-#include "formats/measurement_file.h"
 #include "program/drive_check.h"
 #include "users/storage.h"
 #include "users/user_boxes.h"
@@ -10,7 +9,6 @@
 namespace tvx {
 namespace {
 
-constexpr char kTrendSuffix[] = "&D";
 constexpr Point kStatusOrigin{190, 40};
 
 void Set(TrendIndexOpen* out, TrendIndexOpen value) {
@@ -58,7 +56,7 @@ bool PrepareIndexPath(Program& p, uint8_t failingBits, TrendIndexOpen* result) {
     return false;
   }
   AppendStem(p);
-  p.CurrentPath += kTrendSuffix;
+  p.CurrentPath += store::kTrendIndexSuffix;
   CheckDrive(p);
   if (p.StatusFlags & failingBits) CheckDrive(p);
   if (p.StatusFlags & failingBits) {
@@ -73,11 +71,12 @@ bool PrepareIndexPath(Program& p, uint8_t failingBits, TrendIndexOpen* result) {
 
 platform::FileLock LockTrendIndex(Program& p) {
   if (!BuildUserPath(p)) return {};
-  AppendStem(p);
-  p.CurrentPath += kTrendSuffix;
+  const store::UserFiles files = CurrentUserFiles(p);
+  p.CurrentPath = files.TrendIndex();
   // The lock file lies beside the index, in a folder that may not be there yet.
   EnsureDirectories(p);
-  platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
+  platform::FileLock lock =
+      store::LockTrendIndex(p.host.files(), files, platform::FileSystem::LockMode::Exclusive);
   NoteLockRefused(p, lock);
   return lock;
 }
@@ -248,18 +247,8 @@ bool LoadMeasurement(Program& p, const TrendEntry& entry, MeasurementRecord& int
   AppendStem(p);
   p.CurrentPath += Base36Extension(entry.MeasurementNumber);
   EnsureDirectories(p);
-  platform::File f = p.host.files().Open(p.CurrentPath, false);
-  if (!f.ok()) {
-    Beep(p.screen);
-    return false;
-  }
-  // Bytes after the phono block mean nothing, so no more than the largest file is read; a block
-  // longer than its curve is refused like a missing file, never read past the record.
-  std::vector<uint8_t> bytes(kMaxMeasurementFileSize);
-  const int32_t n = f.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  f.Close();
-  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  if (ParseMeasurementFile(bytes, into) != MeasurementFileStatus::Ok) {
+  // A file that is missing, unreadable or damaged is told alike.
+  if (!store::ReadMeasurement(p.host.files(), p.CurrentPath, into)) {
     Beep(p.screen);
     return false;
   }

@@ -1,0 +1,77 @@
+#pragma once
+// The patients' files as every program names, locks and reads them: the user list, a user's
+// directory and file names (the stem from the access code, the directory from the entry, the
+// drive through the file system's drive map), the trend index, the clinical table and the
+// measurement files. The byte formats are formats/'s; this says which file holds what, how it is
+// reached and under which lock, and gives typed results instead of boxes or messages.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/measurement_record.h"
+#include "formats/trend_index.h"
+#include "formats/user_list.h"
+#include "platform/files.h"
+#include "store/outcome.h"
+
+namespace tvx::store {
+
+inline constexpr char kTrendIndexSuffix[] = "&D";
+inline constexpr char kClinicalTableSuffix[] = "&B";
+
+// The DOS names of one user's files.
+struct UserFiles {
+  std::string directory;  // ends in ':' or '\', as UserDirectoryPart gives it
+  std::string stem;       // MakeFileStem of the stored code; empty for a blank record
+
+  // Directory, up to 8 stem characters, the dot (a ninth stem character after it) and `rest`.
+  std::string Name(std::string_view rest) const;
+  std::string Measurement(uint16_t number) const;  // two base-36 digits of the number
+  std::string TrendIndex() const { return Name(kTrendIndexSuffix); }
+  std::string ClinicalTable() const { return Name(kClinicalTableSuffix); }
+};
+
+UserFiles FilesOf(const UserEntry& entry);
+
+// Creates, level by level, every directory that the DOS path names before its last component.
+// What cannot be made is left to the open or create that follows to report.
+void MakeDirectoriesFor(platform::FileSystem& fs, const std::string& dosPath);
+
+// The lock of the user list, taken by every change of it (and, shared, by its readers).
+platform::FileLock LockUserList(platform::FileSystem& fs, platform::FileSystem::LockMode mode);
+// The lock of a user's trend index, which also covers the numbering and the writing of the
+// user's measurement files. The lock file lies beside the index: a writer makes its folder first
+// (MakeDirectoriesFor).
+platform::FileLock LockTrendIndex(platform::FileSystem& fs, const UserFiles& files, platform::FileSystem::LockMode mode);
+// The lock of a user's clinical table, its own.
+platform::FileLock LockClinicalTable(platform::FileSystem& fs, const UserFiles& files, platform::FileSystem::LockMode mode);
+
+// The file whole: a trend index or a clinical table under the shared lock its writers take, a
+// measurement file (only ever replaced whole) without one.
+Result<std::vector<uint8_t>> ReadWhole(platform::FileSystem& fs, const std::string& dosPath);
+
+// A user list as a reader meets it, under the list's shared lock.
+struct UserRow {
+  uint16_t number = 0;
+  UserEntry entry;
+};
+struct UserListContents {
+  UserListHeader header;
+  std::vector<UserRow> users;  // 1 to header.Count()
+};
+// Damaged with detail "no header", or "user N is cut short".
+Result<UserListContents> ReadUserList(platform::FileSystem& fs, const std::string& listName);
+
+// A user's trend index, whole. Missing when there is none; Damaged when it is no index.
+struct TrendContents {
+  TrendIndexHeader header;
+  std::vector<TrendEntry> entries;
+};
+Result<TrendContents> ReadTrendIndex(platform::FileSystem& fs, const UserFiles& files);
+
+// Measurement file `dosPath` into `into` (its time stamp is the trend entry's, not the file's).
+// Damaged with MeasurementFileStatusText as detail; `into` is then as the parse left it.
+Outcome ReadMeasurement(platform::FileSystem& fs, const std::string& dosPath, MeasurementRecord& into);
+
+}  // namespace tvx::store
