@@ -16,6 +16,7 @@ enum class Failure : uint8_t {
   Unreadable,  // the file opened but could not be read whole
   Damaged,     // the bytes read are no such file (detail says how)
   NotMapped,   // the drive of the user's directory is mapped to no folder
+  NotWritten,  // a write or its flush failed: the file holds what it held before
 };
 
 // Nothing to give back but that it was done.

@@ -1,6 +1,8 @@
 // Names, locks and readers of the patients' files.
 #include "store/patient_files.h"
 
+#include <array>
+
 #include "formats/measurement_file.h"
 
 namespace tvx::store {
@@ -102,6 +104,60 @@ Outcome ReadMeasurement(FileSystem& fs, const std::string& dosPath, MeasurementR
   const MeasurementFileStatus status = ParseMeasurementFile(bytes, into);
   if (status != MeasurementFileStatus::Ok) return {Failure::Damaged, std::string(MeasurementFileStatusText(status))};
   return Done{};
+}
+
+FileSystem::Replaced WriteMeasurement(FileSystem& fs, const std::string& dosPath, const MeasurementRecord& record) {
+  return fs.ReplaceWhole(dosPath, SerialiseMeasurementFile(record));
+}
+
+Result<TrendIndexHeader> AppendTrendEntry(platform::File& index, const MeasurementRecord& record,
+                                          uint16_t number) {
+  // One read short would count the new entry as the first and put it over entry 1.
+  TrendIndexHeader header;
+  if (!ReadTrendIndexHeader(index, header)) return Failure::Unreadable;
+  const uint16_t oldCount = header.count;
+  if (number != 0 && static_cast<uint32_t>(oldCount) + 1u != number) return Failure::NotWritten;
+  // The extremes come from stored entries only: a header that counts none (a first save stopped
+  // between its header and its entry) holds the values of a measurement that was never stored.
+  if (oldCount == 0) {
+    const TrendIndexHeader first = TrendIndexHeader::ForFirstMeasurement(record);
+    header.highestSystolic = first.highestSystolic;
+    header.lowestDiastolic = first.lowestDiastolic;
+    header.highestPulseRate = first.highestPulseRate;
+    header.lowestPulseRate = first.lowestPulseRate;
+  }
+  header.count = static_cast<uint16_t>(oldCount + 1);
+  header.Include(record);
+
+  // Entry k lies at 15 k; when the last window was full, that is just past the 85 slots the
+  // trend screen reads, the first entry of the next window. The bytes before it stay as they
+  // are (the window the program reads and writes back holds them unchanged).
+  std::array<uint8_t, kTrendRecordSize> entryBytes{};
+  TrendEntry::FromRecord(record, header.count).Encode(entryBytes);
+  const auto entryAt = static_cast<uint32_t>(kTrendRecordSize * header.count);
+
+  // A stop between the entry and the header leaves bytes past the count, which are no entry, and
+  // never a count that names a missing entry. What ends up on disk is the same as writing the
+  // header first. The old header bytes are written back should the new header fail: read short,
+  // they would put zeros over the count of every entry.
+  std::array<uint8_t, kTrendRecordSize> oldHeaderBytes{};
+  const int32_t oldHeaderRead = index.Seek(0) ? index.Read(oldHeaderBytes.data(), kTrendRecordSize) : -1;
+  if (oldHeaderRead < static_cast<int32_t>(kNewTrendIndexSize)) return Failure::Unreadable;
+  std::array<uint8_t, kTrendRecordSize> headerBytes{};
+  header.Encode(headerBytes);
+  constexpr auto kRecord = static_cast<int32_t>(kTrendRecordSize);
+  const bool entryStored =
+      index.Seek(entryAt) && index.Write(entryBytes.data(), kTrendRecordSize) == kRecord && index.Sync();
+  if (!entryStored) return Failure::NotWritten;
+  const bool headerWritten = index.Seek(0) && index.Write(headerBytes.data(), kTrendRecordSize) == kRecord;
+  if (!headerWritten || !index.Sync()) {
+    if (headerWritten && index.Seek(0) && index.Write(oldHeaderBytes.data(), kTrendRecordSize) == kRecord) {
+      // The append is reported as failed whatever this flush does; there is nothing left to try.
+      (void)index.Sync();
+    }
+    return Failure::NotWritten;
+  }
+  return header;
 }
 
 }  // namespace tvx::store

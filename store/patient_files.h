@@ -74,4 +74,18 @@ Result<TrendContents> ReadTrendIndex(platform::FileSystem& fs, const UserFiles& 
 // Damaged with MeasurementFileStatusText as detail; `into` is then as the parse left it.
 Outcome ReadMeasurement(platform::FileSystem& fs, const std::string& dosPath, MeasurementRecord& into);
 
+// Writes measurement file `dosPath` whole, in one crash-safe step: a failure or a stop leaves no
+// part of it, and a file already there keeps its old content until the new one is complete. The
+// caller holds the user's trend index lock, which guards the measurement files.
+[[nodiscard]] platform::FileSystem::Replaced WriteMeasurement(platform::FileSystem& fs, const std::string& dosPath,
+                                                const MeasurementRecord& record);
+
+// Adds the entry of measurement `number` to an open trend index, in the order a stop at any point
+// survives: the entry written and flushed past the count, then the header that counts it. The new
+// header is made from the one on the disk, and an index that has moved on since `number` was taken
+// gets no entry (NotWritten), so an entry always names its own file. When the header cannot be
+// made durable the old one is put back; should even that fail, the index may count the entry
+// after all (the caller looks). Gives the header now stored.
+Result<TrendIndexHeader> AppendTrendEntry(platform::File& index, const MeasurementRecord& record, uint16_t number);
+
 }  // namespace tvx::store

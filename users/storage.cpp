@@ -1,7 +1,6 @@
 // Salva: the measurement file and the trend entry of a save, and the messages around them.
 #include "users/storage.h"
 
-#include "formats/measurement_file.h"
 #include "platform/timing.h"
 #include "program/drive_check.h"
 #include "users/clinical_table.h"
@@ -91,8 +90,7 @@ bool WriteMeasurementFile(Program& p) {
   // one is complete.
   platform::FileSystem& fs = p.host.files();
   const bool existed = fs.Exists(p.CurrentPath);
-  const std::vector<uint8_t> bytes = SerialiseMeasurementFile(p.record);
-  if (!NoteReplaced(p, fs.ReplaceWhole(p.CurrentPath, bytes))) {
+  if (!NoteReplaced(p, store::WriteMeasurement(fs, p.CurrentPath, p.record))) {
     platform::File none;
     // Only a file this save made is taken away again.
     ReportWriteFailure(p, none, !existed);

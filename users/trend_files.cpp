@@ -173,60 +173,10 @@ bool AppendTrendEntry(Program& p) {
   };
   // The drive failed between the two openings of this save, or the index cannot be opened.
   if (opened != TrendIndexOpen::Opened) return fail();
-  // The new header is made from the one on the disk: one read short would count the new entry as
-  // the first and put it over entry 1.
-  TrendIndexHeader header;
-  if (!ReadTrendIndexHeader(index, header)) return fail();
-  const uint16_t oldCount = header.count;
-  // The entry names the file this save wrote; an index that has moved on since the number was
-  // taken (possible only without a lock) gets no entry that would name another file.
-  if (p.users.MeasurementNumber != 0 && static_cast<uint32_t>(oldCount) + 1u != p.users.MeasurementNumber) {
-    return fail();
-  }
-  // The extremes come from stored entries only: a header that counts none (a first save stopped
-  // between its header and its entry) holds the values of a measurement that was never stored.
-  if (oldCount == 0) {
-    const TrendIndexHeader first = TrendIndexHeader::ForFirstMeasurement(p.record);
-    header.highestSystolic = first.highestSystolic;
-    header.lowestDiastolic = first.lowestDiastolic;
-    header.highestPulseRate = first.highestPulseRate;
-    header.lowestPulseRate = first.lowestPulseRate;
-  }
-  header.count = static_cast<uint16_t>(oldCount + 1);
-  header.Include(p.record);
-
-  // Entry k lies at 15 k; when the last window was full, that is just past the 85 slots the
-  // trend screen reads, the first entry of the next window. The bytes before it stay as they
-  // are (the window the program reads and writes back holds them unchanged).
-  std::array<uint8_t, kTrendRecordSize> entryBytes{};
-  TrendEntry::FromRecord(p.record, header.count).Encode(entryBytes);
-  const auto entryAt = static_cast<uint32_t>(kTrendRecordSize * header.count);
-
-  // The entry goes out and is flushed before the header that counts it: a stop in between
-  // leaves bytes past the count, which are no entry, and never a count that names a missing
-  // entry. What ends up on disk is the same as writing the header first.
-  // These bytes are written back should the new header fail: read short, they would put zeros
-  // over the count of every entry.
-  std::array<uint8_t, kTrendRecordSize> oldHeaderBytes{};
-  const int32_t oldHeaderRead = index.Seek(0) ? index.Read(oldHeaderBytes.data(), kTrendRecordSize) : -1;
-  if (oldHeaderRead < static_cast<int32_t>(kNewTrendIndexSize)) return fail();
-  std::array<uint8_t, kTrendRecordSize> headerBytes{};
-  header.Encode(headerBytes);
-  constexpr auto kRecord = static_cast<int32_t>(kTrendRecordSize);
-  const bool entryStored =
-      index.Seek(entryAt) && index.Write(entryBytes.data(), kTrendRecordSize) == kRecord && index.Sync();
-  if (!entryStored) return fail();
-  const bool headerWritten = index.Seek(0) && index.Write(headerBytes.data(), kTrendRecordSize) == kRecord;
-  if (!headerWritten || !index.Sync()) {
-    // The header may be there without being on the disk: the old one goes back, so that a save
-    // reported as failed is not counted. (Should even that fail, the caller finds the entry
-    // counted and keeps the save.)
-    if (headerWritten && index.Seek(0) && index.Write(oldHeaderBytes.data(), kTrendRecordSize) == kRecord) {
-      // The save is reported as failed whatever this flush does; there is nothing left to try.
-      (void)index.Sync();
-    }
-    return fail();
-  }
+  const store::Result<TrendIndexHeader> appended =
+      store::AppendTrendEntry(index, p.record, p.users.MeasurementNumber);
+  if (!appended) return fail();
+  const TrendIndexHeader& header = *appended;
   index.Close();
   p.users.trend.header = header;
   const TrendPosition now = PositionOfNewest(header.count);
