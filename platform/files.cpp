@@ -97,28 +97,25 @@ int OpenLockFile(const std::string& path) {
 
 bool PermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// The temporary files of whole writes of `name` ("." NAME "." and six letters or digits, as
-// mkostemp makes them) in `folder`, taken away. Lock files ("." NAME ".lck") do not match.
-void RemoveTemporaries(const std::string& folder, const std::string& name) {
+// The temporary files of whole writes in `folder` ("." NAME "." and six letters or digits, as
+// mkostemp makes them), by the upper-case NAME they were made for. Lock files ("." NAME ".lck")
+// do not match.
+std::map<std::string, std::vector<std::string>> ListTemporaries(const std::string& folder) {
+  std::map<std::string, std::vector<std::string>> found;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const std::size_t n = name.size();
-  std::vector<std::string> found;
+  if (dir == nullptr) return found;
   while (dirent* e = ::readdir(dir)) {
     const std::string_view entry(e->d_name);
-    if (entry.size() != n + 8 || entry[0] != '.' || entry[n + 1] != '.') continue;
-    if (::strncasecmp(entry.data() + 1, name.c_str(), n) != 0) continue;
+    if (entry.size() < 9 || entry[0] != '.' || entry[entry.size() - 7] != '.') continue;
     bool suffix = true;
-    for (char c : entry.substr(n + 2)) suffix = suffix && std::isalnum(static_cast<unsigned char>(c)) != 0;
-    if (suffix) found.emplace_back(entry);
+    for (char c : entry.substr(entry.size() - 6)) suffix = suffix && std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (!suffix) continue;
+    std::string name(entry.substr(1, entry.size() - 8));
+    for (char& c : name) c = Upper(c);
+    found[name].emplace_back(entry);
   }
   ::closedir(dir);
-  for (const std::string& f : found) {
-    std::string path = folder;
-    path += '/';
-    path += f;
-    (void)::unlink(path.c_str());
-  }
+  return found;
 }
 
 }  // namespace
@@ -386,6 +383,26 @@ std::optional<std::vector<uint8_t>> FileSystem::ReadWhole(std::string_view dosPa
   }
   bytes.resize(static_cast<std::size_t>(n));
   return bytes;
+}
+
+void FileSystem::RemoveTemporaries(const std::string& folder, const std::string& name) {
+  // The folder is listed once: a clinic folder holds tens of thousands of files, and a listing
+  // at every write would cost more than the write. The temporaries it held then were left by
+  // writers that were stopped (this process's own are always taken away); those of `name` are
+  // removed now, under the lock of `name` that every writer of it holds.
+  auto listed = leftovers_.find(folder);
+  if (listed == leftovers_.end()) listed = leftovers_.emplace(folder, ListTemporaries(folder)).first;
+  std::string key = name;
+  for (char& c : key) c = Upper(c);
+  const auto found = listed->second.find(key);
+  if (found == listed->second.end()) return;
+  for (const std::string& f : found->second) {
+    std::string path = folder;
+    path += '/';
+    path += f;
+    (void)::unlink(path.c_str());
+  }
+  listed->second.erase(found);
 }
 
 FileSystem::Replaced FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes) {

@@ -120,7 +120,8 @@ class FileSystem {
   // The caller holds the exclusive lock that guards every write of this file (its own, or for a
   // measurement file its user's trend index). So the temporary files of this name already in the
   // folder (".NAME.XXXXXX") belong to no writer still at work: they were left by writers stopped
-  // in the middle, and are taken away first.
+  // in the middle, and are taken away first. The folder is looked through for them once, at the
+  // first whole write into it (a later leftover goes at the next start, or with tensiovex-check).
   [[nodiscard]] Replaced ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
   // Makes a new file whose whole content is `bytes`, in the same crash-safe step, but never over
   // an existing file, even one that another workstation makes at the same moment: the flushed
@@ -202,6 +203,9 @@ class FileSystem {
   // The names of the folders looked into, so that a name in another case is found without
   // reading a whole folder at every lookup.
   std::unique_ptr<FolderNames> names_;
+  // The leftover temporaries of each folder written into, by the upper-case name they belong to.
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> leftovers_;
+  void RemoveTemporaries(const std::string& folder, const std::string& name);
 };
 
 // The new content is in place (flushed to the disk or not).
