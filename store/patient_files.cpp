@@ -35,6 +35,43 @@ void MakeDirectoriesFor(FileSystem& fs, const std::string& dosPath) {
 
 platform::FileLock LockUserList(FileSystem& fs, FileSystem::LockMode mode) { return fs.Lock(kUserListFileName, mode); }
 
+platform::File OpenUserListFile(FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower) {
+  platform::File f = fs.Open(kUserListFileName, true);
+  if (f.ok() && f.Size() >= static_cast<int64_t>(kUserRecordSize)) return f;
+  // There but not writable: never overwrite it.
+  if (!f.ok() && fs.lastOpenFailure() != FileSystem::OpenFailure::Missing) return f;
+  f.Close();
+  platform::FileLock lock = LockUserList(fs, FileSystem::LockMode::Exclusive);
+  if (!lock.held()) return {};
+  return OpenUserListLocked(fs, rangeUpper, rangeLower);
+}
+
+platform::File OpenUserListLocked(FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower) {
+  platform::File f = fs.Open(kUserListFileName, true);
+  if (f.ok() && f.Size() >= static_cast<int64_t>(kUserRecordSize)) return f;
+  if (!f.ok() && fs.lastOpenFailure() != FileSystem::OpenFailure::Missing) return f;
+  f.Close();
+  // Missing, or shorter than its header (a creation that was cut off): no user can be in it, so
+  // it is made anew in one step.
+  UserListHeader header;
+  header.SetRange(rangeUpper, rangeLower);
+  // Made but not flushed is made: every later open finds it.
+  if (!platform::Written(fs.ReplaceWhole(kUserListFileName, header.bytes))) return {};
+  return fs.Open(kUserListFileName, true);
+}
+
+Result<std::vector<uint8_t>> ReadUserListBytes(FileSystem& fs, std::size_t limit) {
+  std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kUserListFileName, limit);
+  if (!bytes) {
+    return fs.lastOpenFailure() == FileSystem::OpenFailure::Missing ? Failure::Missing : Failure::Refused;
+  }
+  return std::move(*bytes);
+}
+
+FileSystem::Replaced ReplaceUserList(FileSystem& fs, std::span<const uint8_t> bytes) {
+  return fs.ReplaceWhole(kUserListFileName, bytes);
+}
+
 platform::FileLock LockTrendIndex(FileSystem& fs, const UserFiles& files, FileSystem::LockMode mode) {
   return fs.Lock(files.TrendIndex(), mode);
 }

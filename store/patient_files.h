@@ -4,7 +4,9 @@
 // drive through the file system's drive map), the trend index, the clinical table and the
 // measurement files. The byte formats are formats/'s; this says which file holds what, how it is
 // reached and under which lock, and gives typed results instead of boxes or messages.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,21 @@ void MakeDirectoriesFor(platform::FileSystem& fs, const std::string& dosPath);
 
 // The lock of the user list, taken by every change of it (and, shared, by its readers).
 platform::FileLock LockUserList(platform::FileSystem& fs, platform::FileSystem::LockMode mode);
+// Opens USER.NME for reading and writing; when it does not exist (or is shorter than its header,
+// a creation cut off), creates it with an 80-byte header of zeros whose limit words hold
+// `rangeUpper` and `rangeLower`, in one crash-safe step under the list's lock. The returned file
+// may not be ok (a drive that cannot be written, a list held by another workstation). A file
+// opened here is for reading; every change goes through a ListChange (users/users.h), which
+// opens the list again under its lock.
+platform::File OpenUserListFile(platform::FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower);
+// The same for a caller that holds the list's lock already.
+platform::File OpenUserListLocked(platform::FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower);
+
+// The list's bytes as they are, at most `limit` of them, for a program that rebuilds it whole
+// (deluser), and the rebuilt list written whole in one crash-safe step, under the list's lock.
+Result<std::vector<uint8_t>> ReadUserListBytes(platform::FileSystem& fs, std::size_t limit);
+[[nodiscard]] platform::FileSystem::Replaced ReplaceUserList(platform::FileSystem& fs, std::span<const uint8_t> bytes);
+
 // The lock of a user's trend index, which also covers the numbering and the writing of the
 // user's measurement files. The lock file lies beside the index: a writer makes its folder first
 // (MakeDirectoriesFor).

@@ -349,7 +349,7 @@ bool ReadLockedTable(Program& p, platform::File& table, ClinicalBytes& bytes, st
   {
     // The name by the number the path was found under: the list's most recent user may have
     // been changed meanwhile by another workstation, and the access code has found ours again.
-    platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+    platform::File list = store::OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
     UserEntry entry;
     if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
   }

@@ -19,7 +19,7 @@ constexpr uint16_t kHighestLower = 80;
 constexpr uint16_t kRangeStep = 10;
 
 platform::File OpenList(Program& p) {
-  return OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+  return store::OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
 }
 
 // Asks for the name of a new user; nothing when the dialog was cancelled.
@@ -53,7 +53,7 @@ bool ListChange::Begin(Program& p) {
     if (!ReportRefusedFile(p)) ReportListNotWritten(p);
     return false;
   }
-  file = OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);
+  file = store::OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);
   if (!file.ok()) {
     End();
     ReportRefusedOrBusyList(p);
