@@ -60,12 +60,16 @@ platform::File OpenUserListLocked(FileSystem& fs, uint16_t rangeUpper, uint16_t 
   return fs.Open(kUserListFileName, true);
 }
 
-Result<std::vector<uint8_t>> ReadUserListBytes(FileSystem& fs, std::size_t limit) {
-  std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kUserListFileName, limit);
+Result<std::vector<uint8_t>> ReadBytes(FileSystem& fs, const std::string& dosPath, std::size_t limit) {
+  std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(dosPath, limit);
   if (!bytes) {
     return fs.lastOpenFailure() == FileSystem::OpenFailure::Missing ? Failure::Missing : Failure::Refused;
   }
   return std::move(*bytes);
+}
+
+Result<std::vector<uint8_t>> ReadUserListBytes(FileSystem& fs, std::size_t limit) {
+  return ReadBytes(fs, kUserListFileName, limit);
 }
 
 FileSystem::Replaced ReplaceUserList(FileSystem& fs, std::span<const uint8_t> bytes) {

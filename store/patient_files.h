@@ -52,6 +52,10 @@ platform::File OpenUserListFile(platform::FileSystem& fs, uint16_t rangeUpper, u
 // The same for a caller that holds the list's lock already.
 platform::File OpenUserListLocked(platform::FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower);
 
+// A file's bytes as they are, at most `limit` of them, for a caller that holds the lock the file's
+// writers take (or needs none: a measurement file, a temporary).
+Result<std::vector<uint8_t>> ReadBytes(platform::FileSystem& fs, const std::string& dosPath, std::size_t limit);
+
 // The list's bytes as they are, at most `limit` of them, for a program that rebuilds it whole
 // (deluser), and the rebuilt list written whole in one crash-safe step, under the list's lock.
 Result<std::vector<uint8_t>> ReadUserListBytes(platform::FileSystem& fs, std::size_t limit);

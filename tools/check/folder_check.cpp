@@ -122,8 +122,8 @@ class Backup {
 enum class Read : uint8_t { Ok, Missing, Failed };
 
 Read ReadFile(FileSystem& fs, const std::string& dos, std::vector<uint8_t>& into) {
-  auto bytes = fs.ReadWhole(dos, kLargestFile + 1);
-  if (!bytes) return fs.lastOpenFailure() == FileSystem::OpenFailure::Missing ? Read::Missing : Read::Failed;
+  store::Result<std::vector<uint8_t>> bytes = store::ReadBytes(fs, dos, kLargestFile + 1);
+  if (!bytes) return bytes.failure() == store::Failure::Missing ? Read::Missing : Read::Failed;
   if (bytes->size() > kLargestFile) return Read::Failed;
   into = std::move(*bytes);
   return Read::Ok;
