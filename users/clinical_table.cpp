@@ -84,8 +84,7 @@ bool IsCutTemplateCopy(Program& p, platform::File& table) {
 // Builds the table's name in CurrentPath.
 bool TablePath(Program& p) {
   if (!BuildUserPath(p)) return false;
-  AppendStem(p);
-  p.CurrentPath += store::kClinicalTableSuffix;
+  p.CurrentPath = CurrentUserFiles(p).ClinicalTable();
   return true;
 }
 
@@ -94,7 +93,8 @@ bool TablePath(Program& p) {
 platform::FileLock LockTable(Program& p) {
   if (!TablePath(p)) return {};
   EnsureDirectories(p);
-  platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
+  platform::FileLock lock =
+      store::LockClinicalTable(p.host.files(), CurrentUserFiles(p), platform::FileSystem::LockMode::Exclusive);
   NoteLockRefused(p, lock);
   return lock;
 }
