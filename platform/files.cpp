@@ -267,14 +267,6 @@ void FileSystem::MapDrive(char letter, std::string folder) {
   drives_[Upper(letter)] = std::move(folder);
 }
 
-void FileSystem::SetWriteProtected(char letter, bool on) {
-  if (on) {
-    protected_.insert(Upper(letter));
-  } else {
-    protected_.erase(Upper(letter));
-  }
-}
-
 std::optional<std::string> FileSystem::DriveFolder(char letter) const {
   auto it = drives_.find(Upper(letter));
   if (it == drives_.end()) return std::nullopt;
@@ -317,13 +309,6 @@ std::optional<std::string> FileSystem::HostPath(std::string_view dosPath) const 
   return path;
 }
 
-FileSystem::Step FileSystem::NextChange() {
-  const int64_t n = changes_++;
-  if (killAt_ >= 0 && n == killAt_) return Step::Kill;
-  const bool fails = failFrom_ >= 0 && n >= failFrom_ && (failUntil_ < 0 || n < failUntil_);
-  return fails ? Step::Fail : Step::Go;
-}
-
 bool FileSystem::AllowChange() {
   const Step step = NextChange();
   if (step == Step::Kill) Die();
@@ -335,14 +320,6 @@ void FileSystem::Die() {
   for (;;) ::pause();
 }
 
-void FileSystem::FailOpening(std::string_view dosPath) {
-  if (auto path = HostPath(dosPath)) failOpening_.insert(*path);
-}
-
-void FileSystem::FailReading(std::string_view dosPath) {
-  if (auto path = HostPath(dosPath)) failReading_.insert(*path);
-}
-
 File FileSystem::Open(std::string_view dosPath, bool forWriting) {
   lastOpenFailure_ = OpenFailure::DiskError;
   auto path = HostPath(dosPath);
@@ -352,7 +329,7 @@ File FileSystem::Open(std::string_view dosPath, bool forWriting) {
     lastOpenFailure_ = OpenFailure::Missing;
     return File();
   }
-  if (failOpening_.count(*path) > 0) return File();
+  if (OpenFails(*path)) return File();
   if (forWriting && ReadOnlyByMode(*path)) {
     lastOpenFailure_ = OpenFailure::ReadOnly;
     return File();
@@ -366,7 +343,7 @@ File FileSystem::Open(std::string_view dosPath, bool forWriting) {
   }
   lastOpenFailure_ = OpenFailure::None;
   File opened(fd, this);
-  opened.failReads_ = failReading_.count(*path) > 0;
+  opened.failReads_ = ReadsFail(*path);
   return opened;
 }
 
@@ -435,7 +412,7 @@ FileSystem::Replaced FileSystem::ReplaceWhole(std::string_view dosPath, std::spa
     return Replaced::NotWritten;
   }
   // Renamed: the new content is there; only its durability across a power cut is still open.
-  const bool flushed = AllowChange() && !failFolderFlush_ && SyncFolder(folder);
+  const bool flushed = AllowChange() && !FolderFlushFails() && SyncFolder(folder);
   return flushed ? Replaced::Flushed : Replaced::NotFlushed;
 }
 
@@ -465,7 +442,7 @@ FileSystem::CreateResult FileSystem::CreateWhole(std::string_view dosPath, std::
   if (result != CreateResult::Created) return result;
   // Linked: the file is there for every later reader, so it counts as made even when the folder's
   // flush fails (a power cut may still take it away; it is then made anew).
-  if (AllowChange() && !failFolderFlush_) (void)SyncFolder(folder);
+  if (AllowChange() && !FolderFlushFails()) (void)SyncFolder(folder);
   return CreateResult::Created;
 }
 
@@ -589,7 +566,7 @@ FileSystem::DriveState FileSystem::ProbeDrive(char letter) const {
   state.ready = true;
   struct statvfs vfs {};
   const bool readOnlyMount = ::statvfs(folder->c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
-  state.writeProtected = protected_.count(Upper(letter)) > 0 || readOnlyMount ||
+  state.writeProtected = LooksWriteProtected(Upper(letter)) || readOnlyMount ||
                          ::access(folder->c_str(), W_OK) != 0 || ReadOnlyByMode(*folder);
   return state;
 }

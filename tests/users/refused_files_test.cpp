@@ -223,7 +223,7 @@ TEST(RefusedFiles, AFileHeldElsewhereOrWhoseLockCannotBeHadIsReported) {
       // deluser's pass: refused, the list as it was.
       const std::string list = ReadFile(patient.folder.path() / "USER.NME");
       const platform::FileLock lock = block("USER.NME");
-      platform::FileSystem files(patient.folder.str());
+      testing::FaultyFileSystem files(patient.folder.str());
       files.SetLockWait(100'000);
       const deluser::DeletionPass pass =
           deluser::DeleteUserByCode(files, "AB", [](const UserEntry&) { return true; });
@@ -252,7 +252,7 @@ class LockSpy final : public platform::Frontend {
   int waits = 0;
 
  private:
-  platform::FileSystem other_;
+  testing::FaultyFileSystem other_;
 };
 
 TEST(RefusedFiles, NoLockIsHeldWhileABoxWaitsForItsKey) {
