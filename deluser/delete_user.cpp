@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "store/patient_files.h"
+
 namespace tvx::deluser {
 namespace {
 
@@ -78,7 +80,7 @@ std::vector<uint8_t> RebuildUserList(std::span<const uint8_t> list,
 DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
                               const ConfirmDeletionFn& confirm) {
   DeletionPass pass;
-  const auto asked = fs.ReadWhole(kUserListFileName, kLargestList + 1);
+  const auto asked = store::ReadUserListBytes(fs, kLargestList + 1);
   if (!asked || asked->size() > kLargestList) return pass;
 
   // Every question first, on the list as it was read; nothing is written while one waits.
@@ -94,7 +96,7 @@ DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
   // Then the list as it is now, under its lock: a user another workstation added or changed
   // meanwhile is kept, and a confirmed record is dropped only where it still stands as it was
   // shown (each confirmation drops one record).
-  platform::FileLock lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
+  platform::FileLock lock = store::LockUserList(fs, platform::FileSystem::LockMode::Exclusive);
   if (lock.busy()) {
     pass.busy = true;
     return pass;
@@ -105,7 +107,7 @@ DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
     pass.writeFailed = true;
     return pass;
   }
-  const auto now = fs.ReadWhole(kUserListFileName, kLargestList + 1);
+  const auto now = store::ReadUserListBytes(fs, kLargestList + 1);
   if (!now || now->size() > kLargestList) {
     pass.writeFailed = true;
     return pass;
@@ -119,7 +121,7 @@ DeletionPass DeleteUserByCode(platform::FileSystem& fs, std::string_view code,
     dropped = true;
     return true;
   });
-  const platform::FileSystem::Replaced written = fs.ReplaceWhole(kUserListFileName, rebuilt);
+  const platform::FileSystem::Replaced written = store::ReplaceUserList(fs, rebuilt);
   if (!platform::Written(written)) {
     pass.writeFailed = true;
     return pass;

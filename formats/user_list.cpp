@@ -200,31 +200,6 @@ std::string Base36Extension(uint16_t number) {
 
 // ---- The file ----
 
-platform::File OpenUserListFile(platform::FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower) {
-  platform::File f = fs.Open(kUserListFileName, true);
-  if (f.ok() && f.Size() >= static_cast<int64_t>(kUserRecordSize)) return f;
-  // There but not writable: never overwrite it.
-  if (!f.ok() && fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) return f;
-  f.Close();
-  platform::FileLock lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
-  if (!lock.held()) return {};
-  return OpenUserListLocked(fs, rangeUpper, rangeLower);
-}
-
-platform::File OpenUserListLocked(platform::FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower) {
-  platform::File f = fs.Open(kUserListFileName, true);
-  if (f.ok() && f.Size() >= static_cast<int64_t>(kUserRecordSize)) return f;
-  if (!f.ok() && fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) return f;
-  f.Close();
-  // Missing, or shorter than its header (a creation that was cut off): no user can be in it, so
-  // it is made anew in one step.
-  UserListHeader header;
-  header.SetRange(rangeUpper, rangeLower);
-  // Made but not flushed is made: every later open finds it.
-  if (!platform::Written(fs.ReplaceWhole(kUserListFileName, header.bytes))) return {};
-  return fs.Open(kUserListFileName, true);
-}
-
 bool ReadRecord(platform::File& f, uint16_t n, RecordBytes& out) {
   out.fill(0);
   if (!f.Seek(static_cast<uint32_t>(n) * kUserRecordSize)) return false;

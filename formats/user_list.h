@@ -152,16 +152,6 @@ std::string Base36Extension(uint16_t number);
 
 // ---- The file ----
 
-// Opens USER.NME for reading and writing; when it does not exist (or is shorter than its header,
-// a creation cut off), creates it with an 80-byte header of zeros whose limit words hold
-// `rangeUpper` and `rangeLower`, in one crash-safe step under the list's lock. The returned file
-// may not be ok (a drive that cannot be written, a list held by another workstation). A file
-// opened here is for reading; every change goes through a ListChange (users/users.h), which
-// opens the list again under its lock.
-platform::File OpenUserListFile(platform::FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower);
-// The same for a caller that holds the list's lock already.
-platform::File OpenUserListLocked(platform::FileSystem& fs, uint16_t rangeUpper, uint16_t rangeLower);
-
 // Reads record n. Bytes the file does not hold read as zeros (a short file is a damaged file,
 // never a crash); false when not all 80 bytes were there.
 [[nodiscard]] bool ReadRecord(platform::File& f, uint16_t n, RecordBytes& out);

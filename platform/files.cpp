@@ -97,28 +97,25 @@ int OpenLockFile(const std::string& path) {
 
 bool PermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// The temporary files of whole writes of `name` ("." NAME "." and six letters or digits, as
-// mkostemp makes them) in `folder`, taken away. Lock files ("." NAME ".lck") do not match.
-void RemoveTemporaries(const std::string& folder, const std::string& name) {
+// The temporary files of whole writes in `folder` ("." NAME "." and six letters or digits, as
+// mkostemp makes them), by the upper-case NAME they were made for. Lock files ("." NAME ".lck")
+// do not match.
+std::map<std::string, std::vector<std::string>> ListTemporaries(const std::string& folder) {
+  std::map<std::string, std::vector<std::string>> found;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const std::size_t n = name.size();
-  std::vector<std::string> found;
+  if (dir == nullptr) return found;
   while (dirent* e = ::readdir(dir)) {
     const std::string_view entry(e->d_name);
-    if (entry.size() != n + 8 || entry[0] != '.' || entry[n + 1] != '.') continue;
-    if (::strncasecmp(entry.data() + 1, name.c_str(), n) != 0) continue;
+    if (entry.size() < 9 || entry[0] != '.' || entry[entry.size() - 7] != '.') continue;
     bool suffix = true;
-    for (char c : entry.substr(n + 2)) suffix = suffix && std::isalnum(static_cast<unsigned char>(c)) != 0;
-    if (suffix) found.emplace_back(entry);
+    for (char c : entry.substr(entry.size() - 6)) suffix = suffix && std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (!suffix) continue;
+    std::string name(entry.substr(1, entry.size() - 8));
+    for (char& c : name) c = Upper(c);
+    found[name].emplace_back(entry);
   }
   ::closedir(dir);
-  for (const std::string& f : found) {
-    std::string path = folder;
-    path += '/';
-    path += f;
-    (void)::unlink(path.c_str());
-  }
+  return found;
 }
 
 }  // namespace
@@ -270,14 +267,6 @@ void FileSystem::MapDrive(char letter, std::string folder) {
   drives_[Upper(letter)] = std::move(folder);
 }
 
-void FileSystem::SetWriteProtected(char letter, bool on) {
-  if (on) {
-    protected_.insert(Upper(letter));
-  } else {
-    protected_.erase(Upper(letter));
-  }
-}
-
 std::optional<std::string> FileSystem::DriveFolder(char letter) const {
   auto it = drives_.find(Upper(letter));
   if (it == drives_.end()) return std::nullopt;
@@ -320,13 +309,6 @@ std::optional<std::string> FileSystem::HostPath(std::string_view dosPath) const 
   return path;
 }
 
-FileSystem::Step FileSystem::NextChange() {
-  const int64_t n = changes_++;
-  if (killAt_ >= 0 && n == killAt_) return Step::Kill;
-  const bool fails = failFrom_ >= 0 && n >= failFrom_ && (failUntil_ < 0 || n < failUntil_);
-  return fails ? Step::Fail : Step::Go;
-}
-
 bool FileSystem::AllowChange() {
   const Step step = NextChange();
   if (step == Step::Kill) Die();
@@ -338,14 +320,6 @@ void FileSystem::Die() {
   for (;;) ::pause();
 }
 
-void FileSystem::FailOpening(std::string_view dosPath) {
-  if (auto path = HostPath(dosPath)) failOpening_.insert(*path);
-}
-
-void FileSystem::FailReading(std::string_view dosPath) {
-  if (auto path = HostPath(dosPath)) failReading_.insert(*path);
-}
-
 File FileSystem::Open(std::string_view dosPath, bool forWriting) {
   lastOpenFailure_ = OpenFailure::DiskError;
   auto path = HostPath(dosPath);
@@ -355,7 +329,7 @@ File FileSystem::Open(std::string_view dosPath, bool forWriting) {
     lastOpenFailure_ = OpenFailure::Missing;
     return File();
   }
-  if (failOpening_.count(*path) > 0) return File();
+  if (OpenFails(*path)) return File();
   if (forWriting && ReadOnlyByMode(*path)) {
     lastOpenFailure_ = OpenFailure::ReadOnly;
     return File();
@@ -369,7 +343,7 @@ File FileSystem::Open(std::string_view dosPath, bool forWriting) {
   }
   lastOpenFailure_ = OpenFailure::None;
   File opened(fd, this);
-  opened.failReads_ = failReading_.count(*path) > 0;
+  opened.failReads_ = ReadsFail(*path);
   return opened;
 }
 
@@ -386,6 +360,26 @@ std::optional<std::vector<uint8_t>> FileSystem::ReadWhole(std::string_view dosPa
   }
   bytes.resize(static_cast<std::size_t>(n));
   return bytes;
+}
+
+void FileSystem::RemoveTemporaries(const std::string& folder, const std::string& name) {
+  // The folder is listed once: a clinic folder holds tens of thousands of files, and a listing
+  // at every write would cost more than the write. The temporaries it held then were left by
+  // writers that were stopped (this process's own are always taken away); those of `name` are
+  // removed now, under the lock of `name` that every writer of it holds.
+  auto listed = leftovers_.find(folder);
+  if (listed == leftovers_.end()) listed = leftovers_.emplace(folder, ListTemporaries(folder)).first;
+  std::string key = name;
+  for (char& c : key) c = Upper(c);
+  const auto found = listed->second.find(key);
+  if (found == listed->second.end()) return;
+  for (const std::string& f : found->second) {
+    std::string path = folder;
+    path += '/';
+    path += f;
+    (void)::unlink(path.c_str());
+  }
+  listed->second.erase(found);
 }
 
 FileSystem::Replaced FileSystem::ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes) {
@@ -418,7 +412,7 @@ FileSystem::Replaced FileSystem::ReplaceWhole(std::string_view dosPath, std::spa
     return Replaced::NotWritten;
   }
   // Renamed: the new content is there; only its durability across a power cut is still open.
-  const bool flushed = AllowChange() && !failFolderFlush_ && SyncFolder(folder);
+  const bool flushed = AllowChange() && !FolderFlushFails() && SyncFolder(folder);
   return flushed ? Replaced::Flushed : Replaced::NotFlushed;
 }
 
@@ -448,7 +442,7 @@ FileSystem::CreateResult FileSystem::CreateWhole(std::string_view dosPath, std::
   if (result != CreateResult::Created) return result;
   // Linked: the file is there for every later reader, so it counts as made even when the folder's
   // flush fails (a power cut may still take it away; it is then made anew).
-  if (AllowChange() && !failFolderFlush_) (void)SyncFolder(folder);
+  if (AllowChange() && !FolderFlushFails()) (void)SyncFolder(folder);
   return CreateResult::Created;
 }
 
@@ -572,7 +566,7 @@ FileSystem::DriveState FileSystem::ProbeDrive(char letter) const {
   state.ready = true;
   struct statvfs vfs {};
   const bool readOnlyMount = ::statvfs(folder->c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
-  state.writeProtected = protected_.count(Upper(letter)) > 0 || readOnlyMount ||
+  state.writeProtected = LooksWriteProtected(Upper(letter)) || readOnlyMount ||
                          ::access(folder->c_str(), W_OK) != 0 || ReadOnlyByMode(*folder);
   return state;
 }

@@ -74,7 +74,7 @@ class FolderNames;
   File(int fd, FileSystem* fs) : fd_(fd), fs_(fs) {}
   int fd_ = -1;
   FileSystem* fs_ = nullptr;
-  bool failReads_ = false;  // a test hook: FileSystem::FailReading
+  bool failReads_ = false;  // FileSystem::ReadsFail said so at the opening
 };
 
 // DOS file services over a map of drive letters to host folders. The working folder is drive A:,
@@ -84,7 +84,7 @@ class FolderNames;
 class FileSystem {
  public:
   explicit FileSystem(std::string workingFolder);
-  ~FileSystem();
+  virtual ~FileSystem();
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
 
@@ -120,7 +120,8 @@ class FileSystem {
   // The caller holds the exclusive lock that guards every write of this file (its own, or for a
   // measurement file its user's trend index). So the temporary files of this name already in the
   // folder (".NAME.XXXXXX") belong to no writer still at work: they were left by writers stopped
-  // in the middle, and are taken away first.
+  // in the middle, and are taken away first. The folder is looked through for them once, at the
+  // first whole write into it (a later leftover goes at the next start, or with tensiovex-check).
   [[nodiscard]] Replaced ReplaceWhole(std::string_view dosPath, std::span<const uint8_t> bytes);
   // Makes a new file whose whole content is `bytes`, in the same crash-safe step, but never over
   // an existing file, even one that another workstation makes at the same moment: the flushed
@@ -137,7 +138,6 @@ class FileSystem {
   // refused(): the caller changes nothing. A shared lock is only for reading: where its lock
   // file cannot be made (a folder this account may not write) the reader goes on without one.
   FileLock Lock(std::string_view dosPath, LockMode mode);
-  void SetLockWait(uint64_t micros) { lockWait_ = micros; }
   [[nodiscard]] bool Delete(std::string_view dosPath);
   [[nodiscard]] bool MakeDirectory(std::string_view dosPath);
   bool IsDirectory(std::string_view dosPath) const;
@@ -151,36 +151,26 @@ class FileSystem {
   // The probe creates nothing.
   DriveState ProbeDrive(char letter) const;
 
-  // Test hooks: the n-th change of the disk (0-based: a create, a write, a flush, a rename, a
-  // delete, a directory made) and every later one fails; a drive can be made to look
-  // write-protected.
-  void FailChangesFrom(int64_t n) {
-    failFrom_ = n;
-    failUntil_ = -1;
-  }
-  // Only the n-th change fails (a write refused once, a bad sector); the others succeed.
-  void FailOneChange(int64_t n) {
-    failFrom_ = n;
-    failUntil_ = n + 1;
-  }
-  // The process ends with SIGKILL at the n-th change, before making it; a write is cut in half
-  // first, as a process killed in the middle of a long write leaves it.
-  void KillAtChange(int64_t n) { killAt_ = n; }
-  int64_t changeCount() const { return changes_; }
-  void SetWriteProtected(char letter, bool on);
-  // Every later Open of this file fails as a disk error would.
-  void FailOpening(std::string_view dosPath);
-  // The folder's flush after the rename of every later whole write fails, as a disk that
-  // reports an error there would: the new content is in place all the same.
-  void FailFolderFlush(bool on) { failFolderFlush_ = on; }
-  // Every read of this file opened later fails as an unreadable sector would; it still opens and
-  // has its size.
-  void FailReading(std::string_view dosPath);
+  // The steps at which the disk may fail or the process stop, for a test double of the file
+  // system to choose (it derives from this class); here, every step goes ahead.
+  enum class Step : uint8_t { Go, Fail, Kill };
+
+ protected:
+  // Before each change of the disk (a create, a write, a flush, a rename, a delete, a directory
+  // made): go on, fail it, or end the process there (a write cut in half first).
+  virtual Step NextChange() { return Step::Go; }
+  // Whether an Open of this host path fails as a disk error would.
+  virtual bool OpenFails(const std::string& /*hostPath*/) const { return false; }
+  // Whether every read of a file opened at this host path fails as an unreadable sector would.
+  virtual bool ReadsFail(const std::string& /*hostPath*/) const { return false; }
+  // Whether the folder's flush after a whole write fails.
+  virtual bool FolderFlushFails() const { return false; }
+  // Whether a drive looks write-protected whatever its folder allows.
+  virtual bool LooksWriteProtected(char /*letter*/) const { return false; }
+  uint64_t lockWait_ = 5'000'000;  // microseconds
 
  private:
   friend class File;
-  enum class Step : uint8_t { Go, Fail, Kill };
-  Step NextChange();
   bool AllowChange();
   [[noreturn]] static void Die();
   std::optional<std::string> DriveFolder(char letter) const;
@@ -189,19 +179,13 @@ class FileSystem {
   std::optional<std::string> WriteTemporary(const std::string& folder, const std::string& name, unsigned mode,
                                             std::span<const uint8_t> bytes);
   std::map<char, std::string> drives_;
-  std::set<char> protected_;
-  int64_t failFrom_ = -1;
-  int64_t failUntil_ = -1;  // first change that succeeds again; -1: none
-  int64_t changes_ = 0;
-  int64_t killAt_ = -1;
-  uint64_t lockWait_ = 5'000'000;  // microseconds
-  bool failFolderFlush_ = false;
-  std::set<std::string> failOpening_;
-  std::set<std::string> failReading_;
   OpenFailure lastOpenFailure_ = OpenFailure::None;
   // The names of the folders looked into, so that a name in another case is found without
   // reading a whole folder at every lookup.
   std::unique_ptr<FolderNames> names_;
+  // The leftover temporaries of each folder written into, by the upper-case name they belong to.
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> leftovers_;
+  void RemoveTemporaries(const std::string& folder, const std::string& name);
 };
 
 // The new content is in place (flushed to the disk or not).

@@ -5,7 +5,7 @@
 # (core/forbidden.h, and no host library on the program's include path). Programs' own mains
 # (*_main.cpp), the tools and the forbidden header itself, which names them all, are exempt.
 cd "$(dirname "$0")/.." || exit 2
-folders="core program frame screen measure analysis results trend print users formats setup deluser unit tools/check"
+folders="core program frame screen measure analysis results trend print users formats store setup deluser unit tools/check"
 headers='#include <(SDL|termios|n?curses|unistd|fcntl|dirent|sys/|fstream|iostream|filesystem|cstdio|stdio\.h|chrono|thread|ctime|time\.h|csignal|signal\.h|png|cairo|cups|X11)'
 calls='(\b(fopen|fprintf|printf|puts|getenv|std::cout|std::cerr|std::system|popen|localtime|gettimeofday|std::chrono|std::thread|std::filesystem|exit\()|(^|[^A-Za-z0-9_])::(open|read|write|close)\b)'
 found=$(grep -rnE "$headers" $folders --include='*.cpp' --include='*.h' | grep -vE '_main\.cpp:|^core/forbidden\.h:')

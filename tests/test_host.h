@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "tests/faulty_file_system.h"
 #include "platform/memory_printer.h"
 #include "program/program.h"
 
@@ -53,7 +54,7 @@ inline platform::HostParts HeadlessParts(const TestFolder& folder, const std::st
                                          platform::MemoryPrinter** printer = nullptr) {
   platform::HostParts parts;
   parts.clock = std::make_unique<platform::VirtualClock>(start);
-  parts.files = std::make_unique<platform::FileSystem>(folder.str());
+  parts.files = std::make_unique<FaultyFileSystem>(folder.str());
   auto printerOwned = std::make_unique<platform::MemoryPrinter>();
   if (printer != nullptr) *printer = printerOwned.get();
   parts.printer = std::move(printerOwned);
@@ -143,7 +144,7 @@ class ProgramRig : public TestHost {
   }
 
   Program& p() { return *program; }
-  platform::FileSystem& fs() { return host->files(); }
+  FaultyFileSystem& fs() { return Faults(*host); }
   platform::Framebuffer& fb() { return host->screen(); }
   uint8_t Pixel(int x, int y) { return fb().at(x, y); }
 

@@ -50,7 +50,7 @@ inline std::vector<uint8_t> UserListBytes(const std::vector<ListedUser>& users, 
 }
 
 inline void AddSelectedUser(Program& p, const std::string& name, const std::string& code) {
-  platform::File list = OpenUserListFile(p.host.files(), 160, 50);
+  platform::File list = store::OpenUserListFile(p.host.files(), 160, 50);
   UserListHeader header;
   header.SetCount(1);
   header.SetLastSelected(1);

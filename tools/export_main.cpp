@@ -20,13 +20,13 @@
 
 #include "analysis/analysis.h"
 #include "core/pressure.h"
-#include "formats/measurement_file.h"
 #include "formats/trend_index.h"
 #include "formats/user_list.h"
 #include "platform/data_folder.h"
 #include "platform/files.h"
 #include "platform/text_screen.h"
 #include "platform/version.h"
+#include "store/patient_files.h"
 #include "tools/fhir_bundle.h"
 #include "tools/fhir_list_identity.h"
 #include "tools/fhir_post.h"
@@ -99,29 +99,19 @@ void CsvRow(std::ostream& out, const std::vector<std::string>& fields) {
   out << "\r\n";
 }
 
-std::vector<uint8_t> ReadWhole(FileSystem& fs, const std::string& dosPath, const std::string& hostPath) {
-  // A trend index or a clinical table is read under the shared lock measure writes them under; a
-  // measurement file is only ever replaced whole and needs none.
-  tvx::platform::FileLock lock;
-  if (dosPath.ends_with("&D") || dosPath.ends_with("&B")) {
-    lock = fs.Lock(dosPath, FileSystem::LockMode::Shared);
-    if (lock.busy()) throw Failure{hostPath + " is being written on another workstation: try again"};
+// What a read of one of a user's files found, as the tool says it.
+[[noreturn]] void ThrowRead(const tvx::store::Failure failure, const std::string& hostPath) {
+  switch (failure) {
+    case tvx::store::Failure::Busy:
+      throw Failure{hostPath + " is being written on another workstation: try again"};
+    case tvx::store::Failure::Unreadable:
+      throw Failure{"cannot read " + hostPath};
+    default:
+      throw Failure{"cannot open " + hostPath};
   }
-  File f = fs.Open(dosPath, false);
-  if (!f.ok()) throw Failure{"cannot open " + hostPath};
-  const int64_t size = f.Size();
-  if (size < 0) throw Failure{"cannot read " + hostPath};
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (f.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != static_cast<int32_t>(bytes.size())) {
-    throw Failure{"cannot read " + hostPath};
-  }
-  return bytes;
 }
 
-struct User {
-  uint16_t number;
-  tvx::UserEntry entry;
-};
+using User = tvx::store::UserRow;
 
 class Store {
  public:
@@ -134,25 +124,22 @@ class Store {
 
   std::vector<User> Users() {
     const std::string& host = listHost_;
-    const tvx::platform::FileLock lock = listFs_.Lock(list_, FileSystem::LockMode::Shared);
-    if (lock.busy())
-      throw Failure{"the user list " + host + " is being written on another workstation: try again"};
-    File f = listFs_.Open(list_, false);
-    if (!f.ok()) throw Failure{"cannot open the user list " + host};
-    tvx::UserListHeader header;
-    if (!tvx::ReadHeader(f, header)) throw Failure{"the user list " + host + " is damaged (no header)"};
-    if (header.RawCount() > tvx::MaxUsers) {
-      std::cerr << "tensiovex-export: warning: " << host << " claims " << header.RawCount()
+    tvx::store::Result<tvx::store::UserListContents> list = tvx::store::ReadUserList(listFs_, list_);
+    if (!list) {
+      switch (list.failure()) {
+        case tvx::store::Failure::Busy:
+          throw Failure{"the user list " + host + " is being written on another workstation: try again"};
+        case tvx::store::Failure::Damaged:
+          throw Failure{"the user list " + host + " is damaged (" + list.detail() + ")"};
+        default:
+          throw Failure{"cannot open the user list " + host};
+      }
+    }
+    if (list->header.RawCount() > tvx::MaxUsers) {
+      std::cerr << "tensiovex-export: warning: " << host << " claims " << list->header.RawCount()
                 << " users; reading the first 25\n";
     }
-    std::vector<User> users;
-    for (uint16_t n = 1; n <= header.Count(); ++n) {
-      User u{n, {}};
-      if (!tvx::ReadEntry(f, n, u.entry))
-        throw Failure{"the user list " + host + " is damaged (user " + std::to_string(n) + " is cut short)"};
-      users.push_back(u);
-    }
-    return users;
+    return std::move(list->users);
   }
 
   User Find(const std::string& code) {
@@ -164,9 +151,7 @@ class Store {
 
   // The DOS name of one of a user's files: directory, stem, dot, extension.
   static std::string UserFile(const User& u, const std::string& extension) {
-    std::string path = tvx::UserDirectoryPart(u.entry);
-    tvx::AppendStemTo(path, tvx::MakeFileStem(u.entry.Code()));
-    return path + extension;
+    return tvx::store::FilesOf(u.entry).Name(extension);
   }
 
   std::string HostPath(const std::string& dos) const {
@@ -175,24 +160,23 @@ class Store {
   }
   bool Exists(const std::string& dos) const { return fs_.Exists(dos); }
   // Whether the drive of a user's data directory is mapped to a folder at all.
-  bool Reachable(const User& u) const { return fs_.HostPath(tvx::UserDirectoryPart(u.entry)).has_value(); }
+  bool Reachable(const User& u) const { return fs_.HostPath(tvx::store::FilesOf(u.entry).directory).has_value(); }
 
   // The trend index of a user: nothing when the user has none yet. A user whose drive is not
   // mapped is not a user without measurements: that is said, never shown as an empty list.
   std::optional<std::vector<tvx::TrendEntry>> Trend(const User& u) {
-    const std::string dos = UserFile(u, "&D");
+    const tvx::store::UserFiles files = tvx::store::FilesOf(u.entry);
     if (!Reachable(u)) {
-      const std::string dir = PathText(tvx::UserDirectoryPart(u.entry));
+      const std::string dir = PathText(files.directory);
       throw Failure{"user " + std::to_string(u.number) + " keeps the data in " + dir +
                     ", on a drive that is not mapped: use --drive " + dir.substr(0, 1) + "=FOLDER"};
     }
-    if (!fs_.Exists(dos)) return std::nullopt;
-    const std::vector<uint8_t> bytes = ReadWhole(fs_, dos, HostPath(dos));
-    tvx::TrendIndexHeader header;
-    std::vector<tvx::TrendEntry> entries;
-    if (!tvx::ParseTrendIndex(bytes, header, entries))
-      throw Failure{"the trend index " + HostPath(dos) + " is damaged"};
-    return entries;
+    tvx::store::Result<tvx::store::TrendContents> trend = tvx::store::ReadTrendIndex(fs_, files);
+    if (trend) return std::move(trend->entries);
+    if (trend.failure() == tvx::store::Failure::Missing) return std::nullopt;
+    const std::string host = HostPath(files.TrendIndex());
+    if (trend.failure() == tvx::store::Failure::Damaged) throw Failure{"the trend index " + host + " is damaged"};
+    ThrowRead(trend.failure(), host);
   }
 
   FileSystem& fs() { return fs_; }
@@ -232,7 +216,7 @@ int ListUsers(Store& store, bool json) {
       std::cerr << "tensiovex-export: warning: the drive of user " << u.number
                 << " is not mapped (--drive): its measurements are not counted\n";
     }
-    const std::string dir = store.HostPath(tvx::UserDirectoryPart(u.entry));
+    const std::string dir = store.HostPath(tvx::store::FilesOf(u.entry).directory);
     rows.push_back({{"number", u.number},
                     {"code", Utf8(u.entry.Code())},
                     {"name", Utf8(u.entry.Name())},
@@ -284,13 +268,12 @@ int ExportRecording(Store& store, const std::string& code, uint16_t number, bool
   const User u = store.Find(code);
   const std::string dos = Store::UserFile(u, tvx::Base36Extension(number));
   const std::string host = store.HostPath(dos);
-  const std::vector<uint8_t> bytes = ReadWhole(store.fs(), dos, host);
   auto record = std::make_unique<tvx::MeasurementRecord>();
-  const tvx::MeasurementFileStatus status = tvx::ParseMeasurementFile(bytes, *record);
-  if (status != tvx::MeasurementFileStatus::Ok) {
-    throw Failure{"the measurement file " + host +
-                  " is damaged: " + std::string(tvx::MeasurementFileStatusText(status))};
+  const tvx::store::Outcome read = tvx::store::ReadMeasurement(store.fs(), dos, *record);
+  if (!read && read.failure() == tvx::store::Failure::Damaged) {
+    throw Failure{"the measurement file " + host + " is damaged: " + read.detail()};
   }
+  if (!read) ThrowRead(read.failure(), host);
   const tvx::MeasurementRecord curves = *record;
   const tvx::AnalysisOutcome outcome = tvx::AnalyseRecalledRecording(*record);
   const bool ok = outcome == tvx::AnalysisOutcome::Ok;

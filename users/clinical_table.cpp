@@ -84,8 +84,7 @@ bool IsCutTemplateCopy(Program& p, platform::File& table) {
 // Builds the table's name in CurrentPath.
 bool TablePath(Program& p) {
   if (!BuildUserPath(p)) return false;
-  AppendStem(p);
-  p.CurrentPath += "&B";
+  p.CurrentPath = CurrentUserFiles(p).ClinicalTable();
   return true;
 }
 
@@ -94,7 +93,8 @@ bool TablePath(Program& p) {
 platform::FileLock LockTable(Program& p) {
   if (!TablePath(p)) return {};
   EnsureDirectories(p);
-  platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
+  platform::FileLock lock =
+      store::LockClinicalTable(p.host.files(), CurrentUserFiles(p), platform::FileSystem::LockMode::Exclusive);
   NoteLockRefused(p, lock);
   return lock;
 }
@@ -349,7 +349,7 @@ bool ReadLockedTable(Program& p, platform::File& table, ClinicalBytes& bytes, st
   {
     // The name by the number the path was found under: the list's most recent user may have
     // been changed meanwhile by another workstation, and the access code has found ours again.
-    platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+    platform::File list = store::OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
     UserEntry entry;
     if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
   }

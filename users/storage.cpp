@@ -1,7 +1,6 @@
 // Salva: the measurement file and the trend entry of a save, and the messages around them.
 #include "users/storage.h"
 
-#include "formats/measurement_file.h"
 #include "platform/timing.h"
 #include "program/drive_check.h"
 #include "users/clinical_table.h"
@@ -55,6 +54,7 @@ bool NextMeasurementName(Program& p) {
   // An index that is there but cannot be read must not restart the numbering at 1: that would
   // overwrite measurement 1 and, at the append, the index itself.
   if (opened == TrendIndexOpen::Unavailable || opened == TrendIndexOpen::DriveFailed) return false;
+  const bool indexCountsNothing = opened == TrendIndexOpen::Missing;
   const uint32_t number =
       (p.StatusFlags & status::NoTrendData) ? 1u : static_cast<uint32_t>(p.users.trend.header.count) + 1u;
   if (number > MaxMeasurements) {
@@ -66,6 +66,12 @@ bool NextMeasurementName(Program& p) {
   if (!BuildUserPath(p)) return false;
   AppendStem(p);
   p.CurrentPath += Base36Extension(p.users.MeasurementNumber);
+  // Without an index (none, or one cut inside its header) the numbering starts at 1, yet
+  // measurement files may be stored: an index lost or cut by another program, or a first save
+  // stopped before its index was made. Such a file is a whole measurement that only its index
+  // no longer names; it is never written over. The save fails and the file stays for
+  // tensiovex-check --repair to put back into an index.
+  if (indexCountsNothing && p.host.files().Exists(p.CurrentPath)) return false;
   return true;
 }
 
@@ -84,8 +90,7 @@ bool WriteMeasurementFile(Program& p) {
   // one is complete.
   platform::FileSystem& fs = p.host.files();
   const bool existed = fs.Exists(p.CurrentPath);
-  const std::vector<uint8_t> bytes = SerialiseMeasurementFile(p.record);
-  if (!NoteReplaced(p, fs.ReplaceWhole(p.CurrentPath, bytes))) {
+  if (!NoteReplaced(p, store::WriteMeasurement(fs, p.CurrentPath, p.record))) {
     platform::File none;
     // Only a file this save made is taken away again.
     ReportWriteFailure(p, none, !existed);

@@ -23,7 +23,8 @@ void RunSave(Program& p);
 
 // Sets the MeasurementNumber of the next save from the trend index and builds its file name in
 // CurrentPath; sets or clears MeasurementLimitReached. False when no name can be built (no
-// readable user entry, or an index that is there but cannot be opened).
+// readable user entry, or an index that is there but cannot be opened) and when there is no
+// index to count from while the first number's file is stored already (it is never replaced).
 bool NextMeasurementName(Program& p);
 // Writes the current record as the file named in CurrentPath. False on failure (reported).
 [[nodiscard]] bool WriteMeasurementFile(Program& p);

@@ -1,7 +1,6 @@
 // The trend index of the current user on disk, and the loading of a stored measurement.
 #include <algorithm>
 
-#include "formats/measurement_file.h"
 #include "program/drive_check.h"
 #include "users/storage.h"
 #include "users/user_boxes.h"
@@ -10,7 +9,6 @@
 namespace tvx {
 namespace {
 
-constexpr char kTrendSuffix[] = "&D";
 constexpr Point kStatusOrigin{190, 40};
 
 void Set(TrendIndexOpen* out, TrendIndexOpen value) {
@@ -58,7 +56,7 @@ bool PrepareIndexPath(Program& p, uint8_t failingBits, TrendIndexOpen* result) {
     return false;
   }
   AppendStem(p);
-  p.CurrentPath += kTrendSuffix;
+  p.CurrentPath += store::kTrendIndexSuffix;
   CheckDrive(p);
   if (p.StatusFlags & failingBits) CheckDrive(p);
   if (p.StatusFlags & failingBits) {
@@ -73,11 +71,12 @@ bool PrepareIndexPath(Program& p, uint8_t failingBits, TrendIndexOpen* result) {
 
 platform::FileLock LockTrendIndex(Program& p) {
   if (!BuildUserPath(p)) return {};
-  AppendStem(p);
-  p.CurrentPath += kTrendSuffix;
+  const store::UserFiles files = CurrentUserFiles(p);
+  p.CurrentPath = files.TrendIndex();
   // The lock file lies beside the index, in a folder that may not be there yet.
   EnsureDirectories(p);
-  platform::FileLock lock = p.host.files().Lock(p.CurrentPath, platform::FileSystem::LockMode::Exclusive);
+  platform::FileLock lock =
+      store::LockTrendIndex(p.host.files(), files, platform::FileSystem::LockMode::Exclusive);
   NoteLockRefused(p, lock);
   return lock;
 }
@@ -174,60 +173,10 @@ bool AppendTrendEntry(Program& p) {
   };
   // The drive failed between the two openings of this save, or the index cannot be opened.
   if (opened != TrendIndexOpen::Opened) return fail();
-  // The new header is made from the one on the disk: one read short would count the new entry as
-  // the first and put it over entry 1.
-  TrendIndexHeader header;
-  if (!ReadTrendIndexHeader(index, header)) return fail();
-  const uint16_t oldCount = header.count;
-  // The entry names the file this save wrote; an index that has moved on since the number was
-  // taken (possible only without a lock) gets no entry that would name another file.
-  if (p.users.MeasurementNumber != 0 && static_cast<uint32_t>(oldCount) + 1u != p.users.MeasurementNumber) {
-    return fail();
-  }
-  // The extremes come from stored entries only: a header that counts none (a first save stopped
-  // between its header and its entry) holds the values of a measurement that was never stored.
-  if (oldCount == 0) {
-    const TrendIndexHeader first = TrendIndexHeader::ForFirstMeasurement(p.record);
-    header.highestSystolic = first.highestSystolic;
-    header.lowestDiastolic = first.lowestDiastolic;
-    header.highestPulseRate = first.highestPulseRate;
-    header.lowestPulseRate = first.lowestPulseRate;
-  }
-  header.count = static_cast<uint16_t>(oldCount + 1);
-  header.Include(p.record);
-
-  // Entry k lies at 15 k; when the last window was full, that is just past the 85 slots the
-  // trend screen reads, the first entry of the next window. The bytes before it stay as they
-  // are (the window the program reads and writes back holds them unchanged).
-  std::array<uint8_t, kTrendRecordSize> entryBytes{};
-  TrendEntry::FromRecord(p.record, header.count).Encode(entryBytes);
-  const auto entryAt = static_cast<uint32_t>(kTrendRecordSize * header.count);
-
-  // The entry goes out and is flushed before the header that counts it: a stop in between
-  // leaves bytes past the count, which are no entry, and never a count that names a missing
-  // entry. What ends up on disk is the same as writing the header first.
-  // These bytes are written back should the new header fail: read short, they would put zeros
-  // over the count of every entry.
-  std::array<uint8_t, kTrendRecordSize> oldHeaderBytes{};
-  const int32_t oldHeaderRead = index.Seek(0) ? index.Read(oldHeaderBytes.data(), kTrendRecordSize) : -1;
-  if (oldHeaderRead < static_cast<int32_t>(kNewTrendIndexSize)) return fail();
-  std::array<uint8_t, kTrendRecordSize> headerBytes{};
-  header.Encode(headerBytes);
-  constexpr auto kRecord = static_cast<int32_t>(kTrendRecordSize);
-  const bool entryStored =
-      index.Seek(entryAt) && index.Write(entryBytes.data(), kTrendRecordSize) == kRecord && index.Sync();
-  if (!entryStored) return fail();
-  const bool headerWritten = index.Seek(0) && index.Write(headerBytes.data(), kTrendRecordSize) == kRecord;
-  if (!headerWritten || !index.Sync()) {
-    // The header may be there without being on the disk: the old one goes back, so that a save
-    // reported as failed is not counted. (Should even that fail, the caller finds the entry
-    // counted and keeps the save.)
-    if (headerWritten && index.Seek(0) && index.Write(oldHeaderBytes.data(), kTrendRecordSize) == kRecord) {
-      // The save is reported as failed whatever this flush does; there is nothing left to try.
-      (void)index.Sync();
-    }
-    return fail();
-  }
+  const store::Result<TrendIndexHeader> appended =
+      store::AppendTrendEntry(index, p.record, p.users.MeasurementNumber);
+  if (!appended) return fail();
+  const TrendIndexHeader& header = *appended;
   index.Close();
   p.users.trend.header = header;
   const TrendPosition now = PositionOfNewest(header.count);
@@ -248,18 +197,8 @@ bool LoadMeasurement(Program& p, const TrendEntry& entry, MeasurementRecord& int
   AppendStem(p);
   p.CurrentPath += Base36Extension(entry.MeasurementNumber);
   EnsureDirectories(p);
-  platform::File f = p.host.files().Open(p.CurrentPath, false);
-  if (!f.ok()) {
-    Beep(p.screen);
-    return false;
-  }
-  // Bytes after the phono block mean nothing, so no more than the largest file is read; a block
-  // longer than its curve is refused like a missing file, never read past the record.
-  std::vector<uint8_t> bytes(kMaxMeasurementFileSize);
-  const int32_t n = f.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  f.Close();
-  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  if (ParseMeasurementFile(bytes, into) != MeasurementFileStatus::Ok) {
+  // A file that is missing, unreadable or damaged is told alike.
+  if (!store::ReadMeasurement(p.host.files(), p.CurrentPath, into)) {
     Beep(p.screen);
     return false;
   }

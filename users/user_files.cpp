@@ -1,6 +1,7 @@
 // The current user, the adding of users and the user's file names and directories.
 #include <algorithm>
 
+#include "store/patient_files.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"
 #include "users/users.h"
@@ -18,7 +19,7 @@ constexpr uint16_t kHighestLower = 80;
 constexpr uint16_t kRangeStep = 10;
 
 platform::File OpenList(Program& p) {
-  return OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+  return store::OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
 }
 
 // Asks for the name of a new user; nothing when the dialog was cancelled.
@@ -42,7 +43,7 @@ bool WriteDurably(platform::File& list, bool written) { return written && list.S
 
 bool ListChange::Begin(Program& p) {
   platform::FileSystem& fs = p.host.files();
-  lock = fs.Lock(kUserListFileName, platform::FileSystem::LockMode::Exclusive);
+  lock = store::LockUserList(fs, platform::FileSystem::LockMode::Exclusive);
   if (lock.busy()) {
     ShowMessage(p.screen, kMessageOrigin, kBusyBox, 3, 29);
     return false;
@@ -52,7 +53,7 @@ bool ListChange::Begin(Program& p) {
     if (!ReportRefusedFile(p)) ReportListNotWritten(p);
     return false;
   }
-  file = OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);
+  file = store::OpenUserListLocked(fs, p.measure.RangeUpper, p.measure.RangeLower);
   if (!file.ok()) {
     End();
     ReportRefusedOrBusyList(p);
@@ -100,7 +101,7 @@ void OpenUserList(Program& p) {
 
 bool ReadUserEntry(Program& p, platform::File& list, uint16_t n, UserEntry& entry) {
   const bool ok = ReadEntry(list, n, entry);
-  p.users.FileStem = MakeFileStem(entry.Code());
+  p.users.FileStem = store::FilesOf(entry).stem;
   return ok;
 }
 
@@ -190,7 +191,7 @@ FindOrAddResult FindOrAddUser(Program& p, std::string_view code) {
     return {FindOrAddOutcome::Cancelled, 0};
   }
   p.users.UserCount = number;
-  p.users.FileStem = MakeFileStem(entry.Code());
+  p.users.FileStem = store::FilesOf(entry).stem;
   SelectUser(p, number, entry);
   return {FindOrAddOutcome::Selected, number};
 }
@@ -232,7 +233,7 @@ void SelectUser(Program& p, uint16_t n, UserEntry& entry) {
     }
   }
   p.users.CurrentUserNumber = n;
-  p.users.FileStem = MakeFileStem(entry.Code());
+  p.users.FileStem = store::FilesOf(entry).stem;
   p.users.SelectedCode = entry.Code();
   // No measurement is current after a selection; one that was not saved is dropped.
   p.StatusFlags = 0;
@@ -286,9 +287,14 @@ bool BuildUserPath(Program& p) {
     p.users.PathDirectoryLength = 0;
     return false;
   }
-  p.CurrentPath = UserDirectoryPart(entry);
+  p.CurrentPath = store::FilesOf(entry).directory;
   p.users.PathDirectoryLength = static_cast<uint16_t>(p.CurrentPath.size());
   return true;
+}
+
+store::UserFiles CurrentUserFiles(const Program& p) {
+  const std::size_t directory = std::min<std::size_t>(p.users.PathDirectoryLength, p.CurrentPath.size());
+  return store::UserFiles{p.CurrentPath.substr(0, directory), p.users.FileStem};
 }
 
 void AppendStem(Program& p) {
@@ -296,21 +302,7 @@ void AppendStem(Program& p) {
   AppendStemTo(p.CurrentPath, p.users.FileStem);
 }
 
-void EnsureDirectories(Program& p) {
-  platform::FileSystem& fs = p.host.files();
-  const std::string& path = p.CurrentPath;
-  std::size_t end = path.find('\\');
-  if (end == std::string::npos) return;
-  // Each component followed by a separator is a directory; the last component is the file.
-  for (std::size_t next = path.find('\\', end + 1); next != std::string::npos;
-       next = path.find('\\', next + 1)) {
-    const std::string directory = path.substr(0, next);
-    if (!fs.IsDirectory(directory) && !fs.MakeDirectory(directory)) {
-      // Any other failure is reported by the open or create that follows.
-      if (!fs.IsDirectory(directory)) return;
-    }
-  }
-}
+void EnsureDirectories(Program& p) { store::MakeDirectoriesFor(p.host.files(), p.CurrentPath); }
 
 void ResetUserSelection(Program& p) {
   p.users.CurrentUserNumber = 0;

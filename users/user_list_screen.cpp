@@ -125,7 +125,7 @@ bool PollListKey(Program& p) {
 bool UserListScreen(Program& p) {
   OpenUserList(p);
   p.users.WrongCodeCount = 0;
-  platform::File list = OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
+  platform::File list = store::OpenUserListFile(p.host.files(), p.measure.RangeUpper, p.measure.RangeLower);
   ListView v{list, p.users.UserCount};
   MenuInput& m = p.menu;
   m.enter = m.escape = m.left = m.right = false;

@@ -9,6 +9,7 @@
 
 #include "formats/user_list.h"
 #include "program/handlers.h"
+#include "store/patient_files.h"
 #include "screen/widgets.h"
 
 namespace tvx {
@@ -74,6 +75,8 @@ void StoreLastSelected(Program& p, uint16_t n);
 bool BuildUserPath(Program& p);
 // Appends the stem and the dot (and a ninth stem character) after the directory part.
 void AppendStem(Program& p);
+// The current user's file names, after BuildUserPath.
+store::UserFiles CurrentUserFiles(const Program& p);
 // Creates, level by level, every directory named in CurrentPath that does not exist yet.
 void EnsureDirectories(Program& p);
 

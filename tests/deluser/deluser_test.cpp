@@ -298,7 +298,7 @@ TEST(Deluser, TheResultLineTellsWhatBecameOfTheList) {
     bool changed;
   } cases[] = {
       {"the folder's flush fails after the rename",
-       [](testing::TestHost& h) { h.host->files().FailFolderFlush(true); }, kDeletedDiskError, true},
+       [](testing::TestHost& h) { testing::Faults(*h.host).FailFolderFlush(true); }, kDeletedDiskError, true},
       // As measure's drive probe sees it: no write bit for anyone, also for a super-user.
       {"a write-protected folder",
        [](testing::TestHost& h) {

@@ -70,8 +70,8 @@ TEST(ZeroPressure, StoresTheReadingOrNothing) {
   for (const Zeroing& c : cases) {
     ScreenRig rig(kVga, c.script, c.port);
     WriteConfigBytes(rig, cfg);
-    if (c.failChanges) rig.host->files().FailChangesFrom(0);
-    rig.host->files().FailFolderFlush(c.failFlush);
+    if (c.failChanges) testing::Faults(*rig.host).FailChangesFrom(0);
+    testing::Faults(*rig.host).FailFolderFlush(c.failFlush);
     EXPECT_FALSE(rig.Run(MeasureMenu));  // ends back in the menu
     EXPECT_EQ(ReadConfigBytes(rig), c.cfgAfter);
     EXPECT_EQ(rig.p().record.ZeroOffset, c.zeroAfter);

@@ -13,8 +13,11 @@
 #include <set>
 #include <span>
 
+#include "tests/faulty_file_system.h"
+
 namespace fs = std::filesystem;
 using tvx::platform::FileSystem;
+using tvx::testing::FaultyFileSystem;
 
 namespace {
 
@@ -36,7 +39,7 @@ TEST(FileSystem, ResolvesDosPathsInsideTheDriveFolder) {
   TempFolder t;
   fs::create_directories(t.path / "Data");
   std::ofstream(t.path / "Data" / "user.nme") << "x";
-  FileSystem files(t.path.string());
+  FaultyFileSystem files(t.path.string());
   EXPECT_EQ(*files.HostPath("A:\\DATA\\USER.NME"), (t.path / "Data" / "user.nme").string());
   EXPECT_EQ(*files.HostPath("data/USER.NME"), (t.path / "Data" / "user.nme").string());
   EXPECT_EQ(*files.HostPath("A:..\\..\\etc\\passwd"), (t.path / "etc" / "passwd").string());
@@ -46,7 +49,7 @@ TEST(FileSystem, ResolvesDosPathsInsideTheDriveFolder) {
 
 TEST(FileSystem, InjectedFailuresStopChangesFromTheGivenOne) {
   TempFolder t;
-  FileSystem files(t.path.string());
+  FaultyFileSystem files(t.path.string());
   files.FailChangesFrom(1);
   auto f = files.Create("ONE.BIN");
   ASSERT_TRUE(f.ok());
@@ -56,7 +59,7 @@ TEST(FileSystem, InjectedFailuresStopChangesFromTheGivenOne) {
 
 TEST(FileSystem, ProbeTellsMissingAndProtectedDrives) {
   TempFolder t;
-  FileSystem files(t.path.string());
+  FaultyFileSystem files(t.path.string());
   EXPECT_TRUE(files.ProbeDrive('A').ready);
   EXPECT_FALSE(files.ProbeDrive('B').ready);
   files.SetWriteProtected('A', true);
@@ -67,7 +70,7 @@ TEST(FileSystem, ProbeTellsMissingAndProtectedDrives) {
 TEST(FileSystem, NamesWithAmpersandsAndMixedCaseReachOneHostFile) {
   TempFolder t;
   fs::create_directories(t.path / "Pazienti");
-  FileSystem files(t.path.string());
+  FaultyFileSystem files(t.path.string());
   files.MapDrive('c', (t.path / "Pazienti").string());
   // A directory typed with an "&" in it is an ordinary name on the disk.
   ASSERT_TRUE(files.MakeDirectory("C:\\ROSSI&CO"));
@@ -130,7 +133,7 @@ TEST(FileSystem, ReplaceWholeIsAllOrNothing) {
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   int64_t steps = 0;
   {
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     ASSERT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::Flushed);
     steps = files.changeCount();
     EXPECT_EQ(Slurp(t.path / "DATA.BIN"), "new");
@@ -140,7 +143,7 @@ TEST(FileSystem, ReplaceWholeIsAllOrNothing) {
   EXPECT_EQ(steps, 5);  // temporary made, written, flushed, renamed, folder flushed
   for (int64_t k = 0; k < steps - 1; ++k) {
     std::ofstream(t.path / "DATA.BIN", std::ios::binary) << "old content";
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     files.FailOneChange(k);
     EXPECT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::NotWritten) << k;
     EXPECT_EQ(Slurp(t.path / "DATA.BIN"), "old content") << k;
@@ -151,7 +154,7 @@ TEST(FileSystem, ReplaceWholeIsAllOrNothing) {
   // as written, with the flush's failure, never as not written.
   for (const bool byHook : {false, true}) {
     std::ofstream(t.path / "DATA.BIN", std::ios::binary) << "old content";
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     if (byHook) {
       files.FailFolderFlush(true);
     } else {
@@ -171,7 +174,7 @@ TEST(FileSystem, ReplaceWholeTakesAwayTheTemporariesOfItsOwnFileOnly) {
                            ".DATA.BIN.Ab3xZ", "DATA.BIN.Ab3xZ9"}) {
     std::ofstream(t.path / name) << "left";
   }
-  FileSystem files(t.path.string());
+  FaultyFileSystem files(t.path.string());
   ASSERT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::Flushed);
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(t.path)) left.insert(e.path().filename().string());
@@ -185,7 +188,7 @@ TEST(FileSystem, CreateWholeMakesOnlyANewFile) {
   TempFolder t;
   int64_t steps = 0;
   {
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     ASSERT_EQ(files.CreateWhole("NEW.ID", Bytes("first")), FileSystem::CreateResult::Created);
     steps = files.changeCount();
     EXPECT_EQ(files.CreateWhole("NEW.ID", Bytes("second")), FileSystem::CreateResult::Exists);
@@ -196,7 +199,7 @@ TEST(FileSystem, CreateWholeMakesOnlyANewFile) {
   EXPECT_EQ(steps, 5);  // temporary made, written, flushed, linked, folder flushed
   for (int64_t k = 0; k < steps - 1; ++k) {
     fs::remove(t.path / "OTHER.ID");
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     files.FailOneChange(k);
     EXPECT_EQ(files.CreateWhole("OTHER.ID", Bytes("made")), FileSystem::CreateResult::Failed) << k;
     EXPECT_FALSE(fs::exists(t.path / "OTHER.ID")) << k;
@@ -209,7 +212,7 @@ TEST(FileSystem, AnExistingFileThatRefusesOpeningIsNeverReplaced) {
   std::ofstream(t.path / "RO.BIN") << "kept";
   std::ofstream(t.path / "BAD.BIN") << "kept";
   fs::permissions(t.path / "RO.BIN", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  FileSystem files(t.path.string());
+  FaultyFileSystem files(t.path.string());
   files.FailOpening("BAD.BIN");
   const struct {
     const char* name;
@@ -234,7 +237,7 @@ TEST(FileSystem, AnExistingFileThatRefusesOpeningIsNeverReplaced) {
 TEST(FileSystem, LocksExcludeOtherOpenersAndSurviveReplacement) {
   TempFolder t;
   FileSystem one(t.path.string());
-  FileSystem two(t.path.string());
+  FaultyFileSystem two(t.path.string());
   two.SetLockWait(50'000);
   {
     const auto held = one.Lock("USER.NME", FileSystem::LockMode::Exclusive);
@@ -289,7 +292,7 @@ TEST(FileSystem, AWriterThatCannotHaveAnExcludingLockIsRefused) {
     TempFolder t;
     c.prepare(t.path);
     const mode_t mask = ::umask(077);
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     auto lock = files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive);
     ::umask(mask);
     EXPECT_EQ(lock.held(), !c.refused) << c.name;
@@ -329,7 +332,7 @@ TEST(FileSystem, ALockFileOfAnotherAccountThatCannotBeWrittenRefusesTheWriter) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(1002) != 0 || ::setuid(1002) != 0) ::_exit(10);
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     auto writer = files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive);
     if (writer.held() || !writer.refused() || !writer.readOnly()) ::_exit(11);
     auto reader = files.Lock("DATA.BIN", FileSystem::LockMode::Shared);
@@ -344,7 +347,7 @@ TEST(FileSystem, ALockFileOfAnotherAccountThatCannotBeWrittenRefusesTheWriter) {
   const pid_t owner = ::fork();
   if (owner == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(1001) != 0 || ::setuid(1001) != 0) ::_exit(10);
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     ::_exit(files.Lock("DATA.BIN", FileSystem::LockMode::Exclusive).held() ? 0 : 11);
   }
   ::waitpid(owner, &raw, 0);
@@ -421,7 +424,7 @@ TEST(FileSystem, FindsANameWhateverItsCase) {
 // next lookup, and so is what this program itself makes, renames or deletes.
 TEST(FileSystem, LookupsSeeEveryChangeOfTheFolder) {
   TempFolder t;
-  FileSystem files(t.path.string());
+  FaultyFileSystem files(t.path.string());
   EXPECT_FALSE(files.Exists("ROSSI.002"));  // every form missing: the folder's names are read
   ASSERT_TRUE(InOtherProcess([&] { return std::ofstream(t.path / "Rossi.002").good(); }));
   EXPECT_EQ(Found(files, t.path, "ROSSI.002"), "Rossi.002");
@@ -470,11 +473,11 @@ TEST(FileSystem, AWaiterTakesTheLockOnceItIsFree) {
   TempFolder t;
   constexpr int kEach = 150;
   {
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     ASSERT_TRUE(tvx::platform::Written(files.ReplaceWhole("COUNT.DAT", Bytes("0"))));
   }
   const auto saver = [&] {
-    FileSystem files(t.path.string());
+    FaultyFileSystem files(t.path.string());
     for (int i = 0; i < kEach; ++i) {
       const auto lock = files.Lock("COUNT.DAT", FileSystem::LockMode::Exclusive);
       if (!lock.held()) return false;

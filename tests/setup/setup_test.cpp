@@ -230,7 +230,7 @@ TEST(Setup, ASaveTellsWhatBecameOfTheFile) {
     uint64_t beeps;
     int status;  // 2: the script ran out at the key the line waits for
   } cases[] = {
-      {"every change refused", [](platform::Host& h, const fs::path&) { h.files().FailChangesFrom(0); },
+      {"every change refused", [](platform::Host& h, const fs::path&) { testing::Faults(h).FailChangesFrom(0); },
        kVgaLqCom2, 1, 0},
       {"a write-protected folder",
        [](platform::Host&, const fs::path& folder) {
@@ -242,7 +242,7 @@ TEST(Setup, ASaveTellsWhatBecameOfTheFile) {
        [](platform::Host&, const fs::path& folder) { fs::create_directory(folder / ".MEASURE.CFG.lck"); },
        kVgaLqCom2, 1, 0},
       {"the folder's flush fails after the rename",
-       [](platform::Host& h, const fs::path&) { h.files().FailFolderFlush(true); }, saved, 1, 2},
+       [](platform::Host& h, const fs::path&) { testing::Faults(h).FailFolderFlush(true); }, saved, 1, 2},
   };
   for (const auto& c : cases) {
     fs::path folder;
@@ -265,7 +265,7 @@ TEST(Setup, ASaveTellsWhatBecameOfTheFile) {
 // later writes a whole file with the default zero offset.
 TEST(Setup, AFailedCreationBeepsAndTheSaveWritesAWholeFile) {
   const ScriptRun run = RunSetupScript("key Space\ntype 32\nkey 4\nkey S\n", nullptr,
-                                       [](platform::Host& h) { h.files().FailOneChange(1); });
+                                       [](platform::Host& h) { testing::Faults(h).FailOneChange(1); });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.beeps, 1u);
   EXPECT_EQ(run.Config(), (Bytes{'1', '1', '2', 4}));

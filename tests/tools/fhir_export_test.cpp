@@ -671,7 +671,7 @@ TEST(ListIdentity, IsMadeOnceAndNeverReplaced) {
   testing::TestFolder folder;
   const auto file = folder.path() / ".USER.NME.id";
   for (int64_t k = 0; k < 4; ++k) {
-    platform::FileSystem fs(folder.str());
+    testing::FaultyFileSystem fs(folder.str());
     fs.FailOneChange(k);
     EXPECT_THROW(fhir::ListIdentity(fs, "USER.NME", "USER.NME"), fhir::IdentityFailure) << k;
     for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
@@ -686,7 +686,7 @@ TEST(ListIdentity, IsMadeOnceAndNeverReplaced) {
   EXPECT_NE(id, fhir::ListIdentity(other, "OTHER.NME", "OTHER.NME"));
 
   // Another workstation holds the list: no identity is made meanwhile.
-  platform::FileSystem busy(folder.str());
+  testing::FaultyFileSystem busy(folder.str());
   busy.SetLockWait(20'000);
   const auto held = other.Lock("NEW.NME", platform::FileSystem::LockMode::Exclusive);
   EXPECT_THROW(fhir::ListIdentity(busy, "NEW.NME", "NEW.NME"), fhir::IdentityFailure);

@@ -177,7 +177,7 @@ TEST(TrendScreen, PagingReadsAWriteProtectedDisk) {
   std::vector<StoredResult> r = Results(85);
   r[83] = {141, 77, 99, 66};
   f.WriteIndex(r);
-  f.t.host->files().SetWriteProtected('A', true);
+  testing::Faults(*f.t.host).SetWriteProtected('A', true);
   RunTrend(f.p);
   EXPECT_EQ(f.p.users.trend.currentWindow, 0);
   EXPECT_EQ(f.p.trend.TrendCursor, 83);

@@ -147,7 +147,7 @@ TEST(Registra, AFailedWriteBackIsShownOnTheScreen) {
   RunRegistra(f.p);  // the table is made
   const std::string before = ReadFile(f.tablePath);
   f.p.screen.PanelOrigin = Point{140, 30 * 12 + 28};  // as the beat view leaves it on VGA
-  f.t.host->files().FailChangesFrom(f.t.host->files().changeCount());
+  testing::Faults(*f.t.host).FailChangesFrom(testing::Faults(*f.t.host).changeCount());
   RunRegistra(f.p);
   EXPECT_EQ(ReadFile(f.tablePath), before);
   platform::Framebuffer fb;

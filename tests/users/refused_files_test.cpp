@@ -141,6 +141,31 @@ TEST(RefusedFiles, FilesCutBeforeTheirHeaderAreMadeAnew) {
   }
 }
 
+// Measurement files that no index names (an index lost, or cut inside its header by another
+// program): a save numbering from 1 would replace the patient's first measurement. It fails with
+// the disk error lines and the files stay as they are.
+TEST(RefusedFiles, AMeasurementFileNoIndexNamesIsNeverReplaced) {
+  for (const int indexLength : {-1, 0, 6}) {
+    SCOPED_TRACE(indexLength);
+    Patient patient;
+    const std::string first = ReadFile(patient.file("01"));
+    fs::remove(patient.file("&D"));
+    const auto length = static_cast<std::size_t>(std::max(indexLength, 0));
+    if (indexLength >= 0) testing::WriteFile(patient.file("&D"), std::string(length, '\0'));
+    FolderProgram f(patient.folder, "key s\n");
+    f.p().users.CurrentUserNumber = 1;
+    testing::SeededMeasurement(f.p(), 2);
+    f.Run(RunSave);
+    EXPECT_TRUE(f.p().StatusFlags & status::MeasurementUnsaved);
+    EXPECT_TRUE(ReadFile(patient.file("01")) == first) << "measurement 1 was written over";
+    EXPECT_EQ(fs::exists(patient.file("&D")), indexLength >= 0);
+    if (indexLength >= 0) {
+      EXPECT_EQ(ReadFile(patient.file("&D")).size(), length);
+    }
+    EXPECT_NE(f.events.str().find("script ended"), std::string::npos);  // the disk error lines waited
+  }
+}
+
 // Another workstation holds the file for longer than the wait, or no lock that excludes the
 // others can be had (its lock file cannot be opened): the program says so and changes nothing.
 TEST(RefusedFiles, AFileHeldElsewhereOrWhoseLockCannotBeHadIsReported) {
@@ -198,7 +223,7 @@ TEST(RefusedFiles, AFileHeldElsewhereOrWhoseLockCannotBeHadIsReported) {
       // deluser's pass: refused, the list as it was.
       const std::string list = ReadFile(patient.folder.path() / "USER.NME");
       const platform::FileLock lock = block("USER.NME");
-      platform::FileSystem files(patient.folder.str());
+      testing::FaultyFileSystem files(patient.folder.str());
       files.SetLockWait(100'000);
       const deluser::DeletionPass pass =
           deluser::DeleteUserByCode(files, "AB", [](const UserEntry&) { return true; });
@@ -227,7 +252,7 @@ class LockSpy final : public platform::Frontend {
   int waits = 0;
 
  private:
-  platform::FileSystem other_;
+  testing::FaultyFileSystem other_;
 };
 
 TEST(RefusedFiles, NoLockIsHeldWhileABoxWaitsForItsKey) {

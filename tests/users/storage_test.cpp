@@ -44,7 +44,7 @@ struct SaveRig : UsersRig {
   explicit SaveRig(const std::string& script) : UsersRig(script) {
     WriteUsers({"AB"}, 1);
     {
-      platform::File f = OpenUserListFile(fs(), 160, 50);
+      platform::File f = store::OpenUserListFile(fs(), 160, 50);
       UserEntry e;
       EXPECT_TRUE(ReadEntry(f, 1, e));
       e.SetDirectoryText("A:\\PAZ\\ROSSI");
@@ -192,7 +192,7 @@ TEST(Save, RefusalsStoreNothing) {
   for (const Case& c : cases) {
     SaveRig rig(c.script);
     if (c.directory != nullptr) {
-      platform::File f = OpenUserListFile(rig.fs(), 160, 50);
+      platform::File f = store::OpenUserListFile(rig.fs(), 160, 50);
       UserEntry e;
       EXPECT_TRUE(ReadEntry(f, 1, e));
       e.SetDirectoryText(c.directory);
@@ -396,7 +396,7 @@ TEST(UserPaths, BuiltFromTheEntryAndCreatedLevelByLevel) {
     UsersRig rig;
     rig.WriteUsers({c.code}, 1);
     {
-      platform::File f = OpenUserListFile(rig.fs(), 160, 50);
+      platform::File f = store::OpenUserListFile(rig.fs(), 160, 50);
       UserEntry e;
       EXPECT_TRUE(ReadEntry(f, 1, e));
       e.SetDirectoryText(c.directory);

@@ -1,5 +1,6 @@
 // The USER.NME format and its rules, byte by byte.
 #include "formats/user_list.h"
+#include "store/patient_files.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ class UserListFileTest : public ::testing::Test {
 
 TEST_F(UserListFileTest, CreatedWithAHeaderOfZerosAndTheLimits) {
   {
-    platform::File f = OpenUserListFile(fs, 180, 40);
+    platform::File f = store::OpenUserListFile(fs, 180, 40);
     ASSERT_TRUE(f.ok());
   }
   std::vector<uint8_t> expected(80, 0);
@@ -181,7 +182,7 @@ TEST_F(UserListFileTest, CreatedWithAHeaderOfZerosAndTheLimits) {
   EXPECT_EQ(ReadHostFile(listPath()), expected);
   // An existing list is opened, not recreated.
   {
-    platform::File f = OpenUserListFile(fs, 160, 50);
+    platform::File f = store::OpenUserListFile(fs, 160, 50);
     ASSERT_TRUE(WriteHeaderWords(f, 2, 2));
   }
   expected[0] = 2;
@@ -210,7 +211,7 @@ TEST_F(UserListFileTest, ShortFileReadsAsZerosAndIsMadeAnewWhenOpened) {
   f.Close();
   // A list shorter than its header holds no user: the program makes it anew, as if it were
   // missing, rather than read a header half of zeros.
-  { EXPECT_TRUE(OpenUserListFile(fs, 160, 50).ok()); }
+  { EXPECT_TRUE(store::OpenUserListFile(fs, 160, 50).ok()); }
   std::vector<uint8_t> fresh(80, 0);
   fresh[76] = 160;
   fresh[78] = 50;
@@ -223,7 +224,7 @@ struct Seed {
   uint16_t link;
 };
 void WriteList(platform::FileSystem& fs, uint16_t count, uint16_t head0, const std::vector<Seed>& users) {
-  platform::File f = OpenUserListFile(fs, 160, 50);
+  platform::File f = store::OpenUserListFile(fs, 160, 50);
   UserListHeader h;
   h.SetCount(count);
   h.SetHead(0, head0);
@@ -238,7 +239,7 @@ void WriteList(platform::FileSystem& fs, uint16_t count, uint16_t head0, const s
 TEST_F(UserListFileTest, ChainsFoundAndDamagedChainsEnd) {
   // Bucket 0 holds "A1" (1) -> "01" (2) -> "a2" (3).
   WriteList(fs, 3, 1, {{"A1", 2}, {"01", 3}, {"a2", 0}});
-  platform::File f = OpenUserListFile(fs, 160, 50);
+  platform::File f = store::OpenUserListFile(fs, 160, 50);
   EXPECT_EQ(FollowChain(f, 1, 3, "0001").found, 0);
   EXPECT_EQ(FollowChain(f, 1, 3, "01").found, 2);  // digit and letter share the bucket
   EXPECT_EQ(FollowChain(f, 1, 3, "A2").found, 3);  // lower-case stored, upper-case typed
@@ -262,7 +263,7 @@ TEST_F(UserListFileTest, ChainsFoundAndDamagedChainsEnd) {
   };
   for (const Damage& d : damaged) {
     WriteList(fs, d.count, d.head, d.users);
-    platform::File g = OpenUserListFile(fs, 160, 50);
+    platform::File g = store::OpenUserListFile(fs, 160, 50);
     UserListHeader h;
     EXPECT_TRUE(ReadHeader(g, h));
     const ChainWalk w = FollowChain(g, h.Head(0), h.Count(), "A9");

@@ -132,7 +132,7 @@ TEST(DirectoryDialog, ChangesTheDirectoryOnAReadyDrive) {
   rig.fs().MapDrive('C', rig.path("c").string());
   rig.WriteUsers({"AB"});
   ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
-  platform::File f = OpenUserListFile(rig.fs(), 160, 50);
+  platform::File f = store::OpenUserListFile(rig.fs(), 160, 50);
   UserEntry e;
   EXPECT_TRUE(ReadEntry(f, 1, e));
   EXPECT_EQ(e.DirectoryText(), "C:\\DATI\\PAZIENTI\\ROSSI");
@@ -170,7 +170,7 @@ TEST(DirectoryDialog, DriveNotReadyAsksAgainAndEscKeepsTheOldDirectory) {
   const uint64_t beeps = rig.host->beepCount();
   ASSERT_EQ(rig.Run([](Program& q) { RunUserMenu(q); }), UsersRig::End::Returned);
   EXPECT_EQ(rig.host->beepCount(), beeps + 1);
-  platform::File f = OpenUserListFile(rig.fs(), 160, 50);
+  platform::File f = store::OpenUserListFile(rig.fs(), 160, 50);
   UserEntry e;
   EXPECT_TRUE(ReadEntry(f, 1, e));
   EXPECT_EQ(e.DirectoryText(), "A:\\");
@@ -491,7 +491,7 @@ TEST(UserState, DamagedListsNeverHangOrCrash) {
               UsersRig::End::Returned)
         << c.what;
     const std::vector<uint8_t> b = rig.list();
-    platform::File f = OpenUserListFile(rig.fs(), 160, 50);
+    platform::File f = store::OpenUserListFile(rig.fs(), 160, 50);
     UserListHeader h;
     EXPECT_TRUE(ReadHeader(f, h));
     EXPECT_LE(h.RawCount(), 25) << c.what;

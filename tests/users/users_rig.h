@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/user_list.h"
+#include "store/patient_files.h"
 #include "platform/host.h"
 #include "platform/memory_printer.h"
 #include "program/program.h"
@@ -21,7 +22,7 @@ namespace tvx::testing {
 // USER.NME holding users with these codes, named "Paziente CODE", added in this order.
 inline void WriteUserList(platform::FileSystem& fs, const std::vector<std::string>& codes,
                           uint16_t lastSelected) {
-  platform::File f = OpenUserListFile(fs, 160, 50);
+  platform::File f = store::OpenUserListFile(fs, 160, 50);
   UserListHeader h;
   std::vector<UserEntry> entries;
   for (std::size_t i = 0; i < codes.size(); ++i) {

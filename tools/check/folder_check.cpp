@@ -13,6 +13,7 @@
 #include "analysis/analysis.h"
 #include "formats/user_list.h"
 #include "platform/folder_list.h"
+#include "store/patient_files.h"
 
 namespace tvx::check {
 namespace {
@@ -121,8 +122,8 @@ class Backup {
 enum class Read : uint8_t { Ok, Missing, Failed };
 
 Read ReadFile(FileSystem& fs, const std::string& dos, std::vector<uint8_t>& into) {
-  auto bytes = fs.ReadWhole(dos, kLargestFile + 1);
-  if (!bytes) return fs.lastOpenFailure() == FileSystem::OpenFailure::Missing ? Read::Missing : Read::Failed;
+  store::Result<std::vector<uint8_t>> bytes = store::ReadBytes(fs, dos, kLargestFile + 1);
+  if (!bytes) return bytes.failure() == store::Failure::Missing ? Read::Missing : Read::Failed;
   if (bytes->size() > kLargestFile) return Read::Failed;
   into = std::move(*bytes);
   return Read::Ok;
@@ -140,7 +141,7 @@ class Walk {
         repair_ ? FileSystem::LockMode::Exclusive : FileSystem::LockMode::Shared;
     std::vector<uint8_t> list;
     {
-      const platform::FileLock lock = fs_.Lock(kUserListFileName, mode);
+      const platform::FileLock lock = store::LockUserList(fs_, mode);
       if (lock.busy()) return Fail("USER.NME is being written on another workstation: try again");
       const Read got = ReadFile(fs_, kUserListFileName, list);
       if (got == Read::Missing) {
@@ -177,12 +178,11 @@ class Walk {
       UserEntry e;
       std::copy_n(list.begin() + static_cast<std::ptrdiff_t>(n * kUserRecordSize),
                   std::min(kUserRecordSize, list.size() - n * kUserRecordSize), e.bytes.begin());
-      const std::string stem = MakeFileStem(e.Code());
-      if (stem.empty()) continue;
-      const std::string dir = UserDirectoryPart(e);
+      const store::UserFiles files = store::FilesOf(e);
+      if (files.stem.empty()) continue;
       // Two records of one code in one folder share their files: they are looked at once.
-      if (!seen.insert(Upper(dir) + "|" + stem).second) continue;
-      User(n, e, dir, stem, mode);
+      if (!seen.insert(Upper(files.directory) + "|" + files.stem).second) continue;
+      User(n, e, files, mode);
     }
   }
 
@@ -235,8 +235,8 @@ class Walk {
     }
   }
 
-  void User(uint16_t n, const UserEntry& e, const std::string& dir, const std::string& stem,
-            FileSystem::LockMode mode) {
+  void User(uint16_t n, const UserEntry& e, const store::UserFiles& names, FileSystem::LockMode mode) {
+    const std::string& dir = names.directory;
     const std::string who = "user " + std::to_string(n) + " " + Utf8(e.Code()) + " (" + Utf8(e.Name()) + ")";
     if (!fs_.HostPath(dir)) {
       return Fail(who + " keeps the data in " + Utf8(dir) + ", on a drive that is not mapped: use --drive " +
@@ -245,10 +245,10 @@ class Walk {
     if (!fs_.ProbeDrive(dir.size() >= 2 && dir[1] == ':' ? dir[0] : fs_.currentDrive()).ready) {
       return Fail(who + ": the folder " + Utf8(dir) + " cannot be read (the drive's folder is not there)");
     }
-    std::string stemDot;
-    AppendStemTo(stemDot, stem);
-    const std::string indexDos = dir + stemDot + "&D";
-    const platform::FileLock lock = fs_.Lock(indexDos, mode);
+    // The names below the directory, as the folder's listing shows them.
+    const std::string stemDot = store::UserFiles{"", names.stem}.Name("");
+    const std::string indexDos = names.TrendIndex();
+    const platform::FileLock lock = store::LockTrendIndex(fs_, names, mode);
     if (lock.busy())
       return Fail(who + ": " + Utf8(indexDos) + " is being written on another workstation: try again");
     std::vector<platform::FolderEntry> entries;
@@ -324,8 +324,8 @@ class Walk {
     }
     // A measurement file is written under the index's lock, which is held here; a clinical table
     // under its own.
-    const std::string indexName = Upper(stemDot + "&D");
-    const std::string table = Upper(stemDot + "&B");
+    const std::string indexName = Upper(stemDot + store::kTrendIndexSuffix);
+    const std::string table = Upper(stemDot + store::kClinicalTableSuffix);
     Temporaries(
         dir, entries,
         [&](const std::string& of) {
@@ -333,7 +333,7 @@ class Walk {
         },
         std::nullopt);
     Temporaries(
-        dir, entries, [&](const std::string& of) { return of == table; }, dir + stemDot + "&B");
+        dir, entries, [&](const std::string& of) { return of == table; }, names.ClinicalTable());
   }
 
   FileSystem& fs_;
