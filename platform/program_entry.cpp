@@ -1,6 +1,7 @@
 #include "platform/program_entry.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -79,6 +80,10 @@ bool SettleHostOptions(const CLI::App& app, const ProgramMain& m, const Settings
 }
 
 int RunProgramMain(int argc, char** argv, const ProgramMain& m, const std::function<int(Host&)>& body) {
+  // A peer that has gone (the X server that closed the window's connection, a printer command
+  // that ended) is an error its writer reports and handles; SIGPIPE would end the program at once
+  // instead, in the middle of whatever it was doing.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{m.description, m.name};
   HostOptions options;
   AddHostOptions(app, options, m.withPorts);
