@@ -151,6 +151,10 @@ FileSystem::Replaced WriteMeasurement(FileSystem& fs, const std::string& dosPath
   return fs.ReplaceWhole(dosPath, SerialiseMeasurementFile(record));
 }
 
+bool MeasurementExists(FileSystem& fs, const std::string& dosPath) { return fs.Exists(dosPath); }
+
+bool RemoveUnlistedMeasurement(FileSystem& fs, const std::string& dosPath) { return fs.Delete(dosPath); }
+
 Result<TrendIndexHeader> AppendTrendEntry(platform::File& index, const MeasurementRecord& record,
                                           uint16_t number) {
   // One read short would count the new entry as the first and put it over entry 1.

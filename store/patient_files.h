@@ -101,6 +101,14 @@ Outcome ReadMeasurement(platform::FileSystem& fs, const std::string& dosPath, Me
 [[nodiscard]] platform::FileSystem::Replaced WriteMeasurement(platform::FileSystem& fs, const std::string& dosPath,
                                                 const MeasurementRecord& record);
 
+// Whether a measurement file is there under `dosPath` (a number the index does not count may
+// still name one: it is never written over).
+bool MeasurementExists(platform::FileSystem& fs, const std::string& dosPath);
+// Takes away a measurement file that a failed save made and no index lists, so that what the disk
+// holds is what the index lists. False when the disk refuses: the file then stays, unlisted, and
+// the next save with its number replaces it whole.
+bool RemoveUnlistedMeasurement(platform::FileSystem& fs, const std::string& dosPath);
+
 // Adds the entry of measurement `number` to an open trend index, in the order a stop at any point
 // survives: the entry written and flushed past the count, then the header that counts it. The new
 // header is made from the one on the disk, and an index that has moved on since `number` was taken

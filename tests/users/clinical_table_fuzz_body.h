@@ -9,7 +9,7 @@
 #include "program/handlers.h"
 #include "tests/fuzz.h"
 #include "tests/test_user.h"
-#include "users/clinical_cells.h"
+#include "formats/clinical_cells.h"
 #include "users/clinical_table.h"
 #include "users/users.h"
 

@@ -10,7 +10,7 @@
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 #include "tests/test_user.h"
-#include "users/clinical_cells.h"
+#include "formats/clinical_cells.h"
 #include "users/storage.h"
 
 namespace tvx {
