@@ -91,6 +91,28 @@ struct TrendContents {
 };
 Result<TrendContents> ReadTrendIndex(platform::FileSystem& fs, const UserFiles& files);
 
+// A user's trend index held open, and the header read from it when it was opened.
+struct OpenTrendIndexFile {
+  platform::File file;
+  TrendIndexHeader header;
+  bool made = false;  // created just now, counting no entry
+  // How a new index was made; NotFlushed is made all the same (every later open finds it).
+  platform::FileSystem::Replaced creation = platform::FileSystem::Replaced::Flushed;
+};
+// Opens trend index `dosPath` for reading. Missing when there is none, or when it is shorter than
+// its header (a creation cut off: never a header of zeros, whose extremes would hold the trend's
+// scales at 0 for ever); Refused when it is there but cannot be opened (lastOpenFailure tells
+// why); Unreadable when its header cannot be read (its zeros are no count: numbering from them
+// would start again at 1, over the patient's first measurement).
+Result<OpenTrendIndexFile> OpenTrendIndex(platform::FileSystem& fs, const std::string& dosPath);
+// The same for writing. Only an index that is missing, or shorter than its header, is made: with
+// the header a first measurement like `first` gives, in one crash-safe step (NotWritten when it
+// could not be made, or not opened once made). An index that is there is never made anew.
+Result<OpenTrendIndexFile> OpenOrCreateTrendIndex(platform::FileSystem& fs, const std::string& dosPath,
+                                                  const MeasurementRecord& first);
+// Reads window `window` of an open index up to entry `highest` into `into` (ReadTrendWindowBytes).
+[[nodiscard]] bool ReadTrendWindow(platform::File& index, uint8_t window, int16_t highest, TrendWindow& into);
+
 // Measurement file `dosPath` into `into` (its time stamp is the trend entry's, not the file's).
 // Damaged with MeasurementFileStatusText as detail; `into` is then as the parse left it.
 Outcome ReadMeasurement(platform::FileSystem& fs, const std::string& dosPath, MeasurementRecord& into);
