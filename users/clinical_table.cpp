@@ -2,18 +2,16 @@
 // saved measurement's results.
 #include "users/clinical_table.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
+#include "formats/clinical_cells.h"
 #include "print/job_title.h"
 #include "program/drive_check.h"
 #include "program/handlers.h"
 #include "program/menu_layout.h"
-#include "store/clinical_table_file.h"
 #include "screen/edit_field.h"
 #include "screen/widgets.h"
-#include "formats/clinical_cells.h"
+#include "store/clinical_table_file.h"
 #include "users/storage.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"
