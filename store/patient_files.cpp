@@ -130,6 +130,45 @@ Result<TrendContents> ReadTrendIndex(FileSystem& fs, const UserFiles& files) {
   return trend;
 }
 
+namespace {
+
+bool HoldsHeader(platform::File& index) { return index.Size() >= static_cast<int64_t>(kNewTrendIndexSize); }
+
+Result<OpenTrendIndexFile> WithHeader(platform::File index) {
+  OpenTrendIndexFile got{std::move(index), {}};
+  if (!ReadTrendIndexHeader(got.file, got.header)) return Failure::Unreadable;
+  return got;
+}
+
+}  // namespace
+
+Result<OpenTrendIndexFile> OpenTrendIndex(FileSystem& fs, const std::string& dosPath) {
+  platform::File index = fs.Open(dosPath, false);
+  if (!index.ok()) {
+    return fs.lastOpenFailure() == FileSystem::OpenFailure::Missing ? Failure::Missing : Failure::Refused;
+  }
+  if (!HoldsHeader(index)) return Failure::Missing;
+  return WithHeader(std::move(index));
+}
+
+Result<OpenTrendIndexFile> OpenOrCreateTrendIndex(FileSystem& fs, const std::string& dosPath,
+                                                  const MeasurementRecord& first) {
+  platform::File index = fs.Open(dosPath, true);
+  if (index.ok() && HoldsHeader(index)) return WithHeader(std::move(index));
+  if (!index.ok() && fs.lastOpenFailure() != FileSystem::OpenFailure::Missing) return Failure::Refused;
+  index.Close();
+  OpenTrendIndexFile got;
+  got.header = TrendIndexHeader::ForFirstMeasurement(first);
+  got.made = true;
+  got.creation = fs.ReplaceWhole(dosPath, got.header.NewFileBytes());
+  if (!platform::Written(got.creation) || !(got.file = fs.Open(dosPath, true)).ok()) return Failure::NotWritten;
+  return got;
+}
+
+bool ReadTrendWindow(platform::File& index, uint8_t window, int16_t highest, TrendWindow& into) {
+  return ReadTrendWindowBytes(index, window, highest, into);
+}
+
 Outcome ReadMeasurement(FileSystem& fs, const std::string& dosPath, MeasurementRecord& into) {
   platform::File f = fs.Open(dosPath, false);
   if (!f.ok()) {
@@ -150,6 +189,10 @@ Outcome ReadMeasurement(FileSystem& fs, const std::string& dosPath, MeasurementR
 FileSystem::Replaced WriteMeasurement(FileSystem& fs, const std::string& dosPath, const MeasurementRecord& record) {
   return fs.ReplaceWhole(dosPath, SerialiseMeasurementFile(record));
 }
+
+bool MeasurementExists(FileSystem& fs, const std::string& dosPath) { return fs.Exists(dosPath); }
+
+bool RemoveUnlistedMeasurement(FileSystem& fs, const std::string& dosPath) { return fs.Delete(dosPath); }
 
 Result<TrendIndexHeader> AppendTrendEntry(platform::File& index, const MeasurementRecord& record,
                                           uint16_t number) {

@@ -91,6 +91,28 @@ struct TrendContents {
 };
 Result<TrendContents> ReadTrendIndex(platform::FileSystem& fs, const UserFiles& files);
 
+// A user's trend index held open, and the header read from it when it was opened.
+struct OpenTrendIndexFile {
+  platform::File file;
+  TrendIndexHeader header;
+  bool made = false;  // created just now, counting no entry
+  // How a new index was made; NotFlushed is made all the same (every later open finds it).
+  platform::FileSystem::Replaced creation = platform::FileSystem::Replaced::Flushed;
+};
+// Opens trend index `dosPath` for reading. Missing when there is none, or when it is shorter than
+// its header (a creation cut off: never a header of zeros, whose extremes would hold the trend's
+// scales at 0 for ever); Refused when it is there but cannot be opened (lastOpenFailure tells
+// why); Unreadable when its header cannot be read (its zeros are no count: numbering from them
+// would start again at 1, over the patient's first measurement).
+Result<OpenTrendIndexFile> OpenTrendIndex(platform::FileSystem& fs, const std::string& dosPath);
+// The same for writing. Only an index that is missing, or shorter than its header, is made: with
+// the header a first measurement like `first` gives, in one crash-safe step (NotWritten when it
+// could not be made, or not opened once made). An index that is there is never made anew.
+Result<OpenTrendIndexFile> OpenOrCreateTrendIndex(platform::FileSystem& fs, const std::string& dosPath,
+                                                  const MeasurementRecord& first);
+// Reads window `window` of an open index up to entry `highest` into `into` (ReadTrendWindowBytes).
+[[nodiscard]] bool ReadTrendWindow(platform::File& index, uint8_t window, int16_t highest, TrendWindow& into);
+
 // Measurement file `dosPath` into `into` (its time stamp is the trend entry's, not the file's).
 // Damaged with MeasurementFileStatusText as detail; `into` is then as the parse left it.
 Outcome ReadMeasurement(platform::FileSystem& fs, const std::string& dosPath, MeasurementRecord& into);
@@ -100,6 +122,14 @@ Outcome ReadMeasurement(platform::FileSystem& fs, const std::string& dosPath, Me
 // caller holds the user's trend index lock, which guards the measurement files.
 [[nodiscard]] platform::FileSystem::Replaced WriteMeasurement(platform::FileSystem& fs, const std::string& dosPath,
                                                 const MeasurementRecord& record);
+
+// Whether a measurement file is there under `dosPath` (a number the index does not count may
+// still name one: it is never written over).
+bool MeasurementExists(platform::FileSystem& fs, const std::string& dosPath);
+// Takes away a measurement file that a failed save made and no index lists, so that what the disk
+// holds is what the index lists. False when the disk refuses: the file then stays, unlisted, and
+// the next save with its number replaces it whole.
+bool RemoveUnlistedMeasurement(platform::FileSystem& fs, const std::string& dosPath);
 
 // Adds the entry of measurement `number` to an open trend index, in the order a stop at any point
 // survives: the entry written and flushed past the count, then the header that counts it. The new

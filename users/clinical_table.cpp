@@ -2,17 +2,16 @@
 // saved measurement's results.
 #include "users/clinical_table.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
+#include "formats/clinical_cells.h"
 #include "print/job_title.h"
 #include "program/drive_check.h"
 #include "program/handlers.h"
 #include "program/menu_layout.h"
 #include "screen/edit_field.h"
 #include "screen/widgets.h"
-#include "users/clinical_cells.h"
+#include "store/clinical_table_file.h"
 #include "users/storage.h"
 #include "users/user_boxes.h"
 #include "users/user_texts.h"
@@ -21,7 +20,6 @@
 namespace tvx {
 namespace {
 
-constexpr char kTemplateName[] = "PATIENT.TAB";
 constexpr Point kCreateOrigin{190, 40};
 // A table or template of another length than 5,000 bytes is not a table this program wrote: it
 // is left exactly as it is, and the user is told.
@@ -56,31 +54,6 @@ void ClearTable(Screen& s) {
   s.FillBox(kFrameLeft, kAreaY, I16(kAreaX - kFrameLeft), height);
 }
 
-enum class TemplateRead : uint8_t { Ok, Missing, Damaged };
-
-TemplateRead ReadTemplate(Program& p, ClinicalBytes& bytes) {
-  platform::File source = p.host.files().Open(kTemplateName, false);
-  if (!source.ok()) return TemplateRead::Missing;
-  const bool whole =
-      source.Size() == static_cast<int64_t>(kClinicalTableSize) &&
-      source.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
-  return whole ? TemplateRead::Ok : TemplateRead::Damaged;
-}
-
-// A table shorter than 5,000 bytes that holds nothing but the start of the template is a copy
-// of the template cut off while it was made: it holds nothing of the patient's and is made anew.
-bool IsCutTemplateCopy(Program& p, platform::File& table) {
-  const int64_t size = table.Size();
-  if (size < 0 || size >= static_cast<int64_t>(kClinicalTableSize)) return false;
-  ClinicalBytes model{};
-  if (ReadTemplate(p, model) != TemplateRead::Ok) return false;
-  std::vector<uint8_t> held(static_cast<size_t>(size));
-  if (!table.Seek(0) || table.Read(held.data(), static_cast<uint32_t>(size)) != static_cast<int32_t>(size)) {
-    return false;
-  }
-  return std::equal(held.begin(), held.end(), model.begin());
-}
-
 // Builds the table's name in CurrentPath.
 bool TablePath(Program& p) {
   if (!BuildUserPath(p)) return false;
@@ -99,86 +72,77 @@ platform::FileLock LockTable(Program& p) {
   return lock;
 }
 
-// Sets the table's condition bits; true when the table is open and usable.
-bool EnsureClinicalTable(Program& p, platform::File& table) {
+void NoteTableWriteFailure(Program& p) {
+  // The failure lines go where those of a table that cannot be created go: the origin left by
+  // the screen before (the beat view's, say) would put them below the bottom of the screen.
+  p.screen.PanelOrigin = kCreateOrigin;
+  platform::File none;
+  ReportWriteFailure(p, none, false);
+  p.users.StorageFlags |= storage::StorageWriteFailed;
+}
+
+// Opens (or makes from the template) and reads the table, and sets the table's condition bits
+// and tells the boxes of what went wrong. A table that opened but could not be read is left to
+// the caller (Unreadable). Ok when the table was read.
+store::Result<store::ClinicalTable> EnsureClinicalTable(Program& p) {
   if (!TablePath(p)) {
     p.users.StorageFlags |= storage::TemplateMissing;
-    return false;
+    return store::Failure::Missing;
   }
   CheckDrive(p);
   if (p.StatusFlags & status::DiskUnusable) CheckDrive(p);
-  if (p.StatusFlags & status::DiskUnusable) return false;
+  if (p.StatusFlags & status::DiskUnusable) return store::Failure::NotMapped;
   EnsureDirectories(p);
-  platform::FileSystem& fs = p.host.files();
-  table = fs.Open(p.CurrentPath, true);
-  if (table.ok()) {
-    if (table.Size() == static_cast<int64_t>(kClinicalTableSize)) return true;
-    if (!IsCutTemplateCopy(p, table)) {
-      table.Close();
-      p.users.StorageFlags |= storage::TableDamaged;
-      TellBox(p, kDamagedTableBox, 3, 36);
-      return false;
+  store::Result<store::ClinicalTable> table = store::OpenOrCreateClinicalTable(p.host.files(), p.CurrentPath);
+  if (table) {
+    if (table->made) {
+      p.screen.PanelOrigin = kCreateOrigin;
+      (void)NoteReplaced(p, table->creation);
     }
-    table.Close();
-  } else if (fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
-    // There, but write-protected or refused by the disk: it is never made anew from the
-    // template, which would wipe what the patient's table holds.
-    NoteRefusedOpen(p);
-    return false;
+    return table;
   }
-  ClinicalBytes bytes{};
-  const TemplateRead got = ReadTemplate(p, bytes);
-  if (got != TemplateRead::Ok) {
-    p.users.StorageFlags |= storage::TemplateMissing;
-    if (got == TemplateRead::Damaged) TellBox(p, kDamagedTemplateBox, 3, 36);
-    return false;
+  switch (table.failure()) {
+    case store::Failure::Refused:
+      NoteRefusedOpen(p);
+      break;
+    case store::Failure::Damaged:
+      if (table.detail() == store::kTableOfWrongLength) {
+        p.users.StorageFlags |= storage::TableDamaged;
+        TellBox(p, kDamagedTableBox, 3, 36);
+      } else {
+        p.users.StorageFlags |= storage::TemplateMissing;
+        TellBox(p, kDamagedTemplateBox, 3, 36);
+      }
+      break;
+    case store::Failure::Missing:
+      p.users.StorageFlags |= storage::TemplateMissing;
+      break;
+    case store::Failure::NotWritten:
+      NoteTableWriteFailure(p);
+      break;
+    default:
+      break;
   }
-  p.screen.PanelOrigin = kCreateOrigin;
-  if (!NoteReplaced(p, fs.ReplaceWhole(p.CurrentPath, bytes)) || !(table = fs.Open(p.CurrentPath, true)).ok()) {
-    platform::File none;
-    ReportWriteFailure(p, none, false);
-    p.users.StorageFlags |= storage::StorageWriteFailed;
-    return false;
-  }
-  return true;
+  return table;
 }
 
 constexpr uint8_t kTableConditions = storage::TemplateMissing | storage::StorageWriteFailed |
                                      storage::TableDamaged | storage::FileRefused | storage::FileReadOnly |
                                      storage::FileBusy;
 
-bool Prepare(Program& p, platform::File& table) {
+store::Result<store::ClinicalTable> Prepare(Program& p) {
   p.users.StorageFlags &= static_cast<uint8_t>(~kTableConditions);
-  return EnsureClinicalTable(p, table);
+  return EnsureClinicalTable(p);
 }
 
-bool ReadTable(platform::File& table, ClinicalBytes& bytes) {
-  return table.Seek(0) &&
-         table.Read(bytes.data(), kClinicalTableSize) == static_cast<int32_t>(kClinicalTableSize);
-}
-
-// The cells Registra lets the user change, and the name it fills in.
-void TakeEditedCells(ClinicalBytes& into, const ClinicalBytes& edited) {
-  const auto take = [&](const TableCell& c) {
-    std::copy_n(edited.begin() + static_cast<std::ptrdiff_t>(c.offset()), c.width,
-                into.begin() + static_cast<std::ptrdiff_t>(c.offset()));
-  };
-  take(kNameCell);
-  for (int page = 0; page < kClinicalPageCount; ++page) {
-    for (const TableCell& c : ClinicalPageAt(page).cells) take(c);
-  }
-}
-
-// Writes the edited table back whole, in one crash-safe step, under the table's lock. The table
-// is read again first and only the cells the user can edit are taken from the edit: a save on
-// another workstation that posted its results meanwhile keeps them. A failure is shown, and the
-// file is kept as it was.
-bool StoreTable(Program& p, const std::string& path, const ClinicalBytes& edited) {
+// Writes the edited table back, merged with the table as it is now, under the table's lock. A
+// failure is shown, and the file is kept as it was.
+bool StoreTable(Program& p, const store::UserFiles& files, const ClinicalBytes& edited) {
   platform::FileSystem& fs = p.host.files();
-  platform::FileLock lock = fs.Lock(path, platform::FileSystem::LockMode::Exclusive);
+  platform::FileLock lock = store::LockClinicalTable(fs, files, platform::FileSystem::LockMode::Exclusive);
   if (lock.busy()) {
     ShowMessage(p.screen, kMessageOrigin, user_texts::kBusyBox, 3, 29);
-    lock = fs.Lock(path, platform::FileSystem::LockMode::Exclusive);
+    lock = store::LockClinicalTable(fs, files, platform::FileSystem::LockMode::Exclusive);
   }
   if (lock.refused()) {
     // No lock that excludes the other workstations: told as a file that refused the change.
@@ -186,27 +150,11 @@ bool StoreTable(Program& p, const std::string& path, const ClinicalBytes& edited
     return false;
   }
   if (lock.held()) {
-    ClinicalBytes merged = edited;
-    const auto now = fs.ReadWhole(path, kClinicalTableSize + 1);
-    // A table that cannot be read now, or is no longer whole, is left as it is: writing the
-    // edit over it would drop what was posted meanwhile. One that is gone gets the edit.
-    bool writable = false;
-    if (now && now->size() == kClinicalTableSize) {
-      std::copy(now->begin(), now->end(), merged.begin());
-      TakeEditedCells(merged, edited);
-      writable = true;
-    } else if (!now && fs.lastOpenFailure() == platform::FileSystem::OpenFailure::Missing) {
-      writable = true;
-    }
-    if (writable && NoteReplaced(p, fs.ReplaceWhole(path, merged))) return true;
+    const auto stored = store::ReplaceClinicalTableMerged(fs, files.ClinicalTable(), edited);
+    if (stored && NoteReplaced(p, *stored)) return true;
     lock.Release();  // nobody waits on this workstation's key
   }
-  // The failure lines go where those of a table that cannot be created go: the origin left by
-  // the screen before (the beat view's, say) would put them below the bottom of the screen.
-  p.screen.PanelOrigin = kCreateOrigin;
-  platform::File none;
-  ReportWriteFailure(p, none, false);
-  p.users.StorageFlags |= storage::StorageWriteFailed;
+  NoteTableWriteFailure(p);
   return false;
 }
 
@@ -344,8 +292,9 @@ struct Editor {
 
 // Under the table's lock: the table made ready and read, and the user's name. False, with the
 // box held back, when it cannot be edited.
-bool ReadLockedTable(Program& p, platform::File& table, ClinicalBytes& bytes, std::string& name) {
-  if (!Prepare(p, table)) return false;
+bool ReadLockedTable(Program& p, ClinicalBytes& bytes, std::string& name) {
+  const store::Result<store::ClinicalTable> table = Prepare(p);
+  if (!table && table.failure() != store::Failure::Unreadable) return false;
   {
     // The name by the number the path was found under: the list's most recent user may have
     // been changed meanwhile by another workstation, and the access code has found ours again.
@@ -353,13 +302,12 @@ bool ReadLockedTable(Program& p, platform::File& table, ClinicalBytes& bytes, st
     UserEntry entry;
     if (ReadUserEntry(p, list, p.users.CurrentUserNumber, entry)) name = entry.Name();
   }
-  const bool read = ReadTable(table, bytes);
-  table.Close();
-  if (!read) {
+  if (!table) {
     p.users.StorageFlags |= storage::TableDamaged;
     TellBox(p, kDamagedTableBox, 3, 36);
     return false;
   }
+  bytes = table->bytes;
   return true;
 }
 
@@ -369,16 +317,15 @@ void EditClinicalTable(Program& p) {
   p.users.PrintRequest = false;
   std::string name;
   OpenUserList(p);
-  platform::File table;
-  std::string path;
+  store::UserFiles files;
   Editor e{p};
   p.users.StorageFlags &= static_cast<uint8_t>(~kTableConditions);
   bool ready = false;
   {
     const platform::FileLock lock = LockTable(p);
     const HoldBoxes hold(p);
-    ready = lock.held() && ReadLockedTable(p, table, e.bytes, name);
-    path = p.CurrentPath;
+    ready = lock.held() && ReadLockedTable(p, e.bytes, name);
+    if (ready) files = CurrentUserFiles(p);
   }
   ShowHeldBoxes(p);
   if (!ready) return;
@@ -391,7 +338,7 @@ void EditClinicalTable(Program& p) {
     e.page = leave == Editor::Leave::PageUp ? (e.page + 3) % 4 : (e.page + 1) % 4;
   }
   ClearTable(p.screen);
-  if (StoreTable(p, path, e.bytes)) ReportFlushFailure(p);
+  if (StoreTable(p, files, e.bytes)) ReportFlushFailure(p);
 }
 
 }  // namespace
@@ -421,19 +368,18 @@ void RunRegistra(Program& p) {
 namespace {
 
 bool PostResultsLocked(Program& p) {
-  platform::File table;
-  if (!Prepare(p, table)) {
-    // A missing template, or a damaged table or template (its box has been shown), is no
-    // failure of this save; a table that is there and refused, or could not be made, is.
+  store::Result<store::ClinicalTable> table = Prepare(p);
+  if (!table) {
+    // A table that opened but could not be read is not updated. A missing template, or a
+    // damaged table or template (its box has been shown), is no failure of this save; a table
+    // that is there and refused, or could not be made, is.
+    if (table.failure() == store::Failure::Unreadable) return false;
     return !(p.users.StorageFlags & (storage::FileRefused | storage::StorageWriteFailed)) &&
            !(p.StatusFlags & status::DiskUnusable);
   }
-  ClinicalBytes bytes{};
-  const bool read = ReadTable(table, bytes);
-  table.Close();
-  if (!read) return false;
-  PostResults(bytes, p.record);
-  return NoteReplaced(p, p.host.files().ReplaceWhole(p.CurrentPath, bytes));
+  PostResults(table->bytes, p.record);
+  const auto posted = store::ReplaceClinicalTable(p.host.files(), p.CurrentPath, table->bytes);
+  return posted && NoteReplaced(p, *posted);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void ShowStatusLine(Screen& s, std::string_view text) {
 void ReportWriteFailure(Program& p, platform::File& current, bool deleteFile) {
   current.Close();
   // A file that cannot even be taken away stays; the failure is reported all the same.
-  if (deleteFile) (void)p.host.files().Delete(p.CurrentPath);
+  if (deleteFile) (void)store::RemoveUnlistedMeasurement(p.host.files(), p.CurrentPath);
   const Point at = p.screen.PanelOrigin;
   ShowOrHold(p, [&p, at] {
     Screen& s = p.screen;
@@ -71,7 +71,7 @@ bool NextMeasurementName(Program& p) {
   // stopped before its index was made. Such a file is a whole measurement that only its index
   // no longer names; it is never written over. The save fails and the file stays for
   // tensiovex-check --repair to put back into an index.
-  if (indexCountsNothing && p.host.files().Exists(p.CurrentPath)) return false;
+  if (indexCountsNothing && store::MeasurementExists(p.host.files(), p.CurrentPath)) return false;
   return true;
 }
 
@@ -89,7 +89,7 @@ bool WriteMeasurementFile(Program& p) {
   // and a file that a reset index left under this number keeps its old content until the new
   // one is complete.
   platform::FileSystem& fs = p.host.files();
-  const bool existed = fs.Exists(p.CurrentPath);
+  const bool existed = store::MeasurementExists(fs, p.CurrentPath);
   if (!NoteReplaced(p, store::WriteMeasurement(fs, p.CurrentPath, p.record))) {
     platform::File none;
     // Only a file this save made is taken away again.
@@ -157,7 +157,7 @@ void RunSave(Program& p) {
     } else {
       p.screen.PanelOrigin = kStatusOrigin;
       ShowStatusLine(p.screen, kSaving);
-      const bool existed = p.host.files().Exists(p.CurrentPath);
+      const bool existed = store::MeasurementExists(p.host.files(), p.CurrentPath);
       if (WriteMeasurementFile(p)) {
         const std::string measurementPath = p.CurrentPath;
         if (AppendTrendEntry(p) || IndexCounts(p, p.users.MeasurementNumber)) {
@@ -168,7 +168,7 @@ void RunSave(Program& p) {
           // too, so that what the disk holds is what the index lists.
           // Should the disk refuse even that, the file stays, unlisted: the next save with this
           // number replaces it whole.
-          (void)p.host.files().Delete(measurementPath);
+          (void)store::RemoveUnlistedMeasurement(p.host.files(), measurementPath);
         }
       }
     }

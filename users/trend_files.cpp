@@ -22,29 +22,37 @@ void MarkEmpty(Program& p) {
   p.users.trend.highestCursorIndex = 0;
 }
 
-// Loads the header of an open index and the position of its newest entry. False when the header
-// cannot be read: its zeros are no count, and numbering from them would start again at 1, over
-// the patient's first measurement.
-bool LoadHeader(Program& p, platform::File& index) {
-  const bool read = ReadTrendIndexHeader(index, p.users.trend.header);
-  const uint16_t count = p.users.trend.header.count;
+// The header of an open index and the position of its newest entry.
+void LoadHeader(Program& p, const TrendIndexHeader& header) {
+  p.users.trend.header = header;
+  const uint16_t count = header.count;
   if (count == 0) {
     MarkEmpty(p);
-    return read;
+    return;
   }
   p.StatusFlags &= static_cast<uint8_t>(~status::NoTrendData);
   const TrendPosition where = PositionOfNewest(count);
   p.users.trend.lastWindow = where.lastWindow;
   p.users.trend.newestIndex = where.newestIndex;
-  return read;
 }
 
-// An index that opened but whose header could not be read: there, but unavailable.
-platform::File Unreadable(Program& p, platform::File& index, TrendIndexOpen* result) {
-  index.Close();
+// What the store found, in p.users.trend and the StorageFlags; the index when it opened.
+platform::File Take(Program& p, store::Result<store::OpenTrendIndexFile> opened, TrendIndexOpen* result) {
+  if (opened) {
+    LoadHeader(p, opened->header);
+    Set(result, TrendIndexOpen::Opened);
+    return std::move(opened->file);
+  }
+  if (opened.failure() == store::Failure::Refused) {
+    // What p.users.trend holds stays: nothing was read.
+    NoteRefusedOpen(p);
+    Set(result, TrendIndexOpen::Unavailable);
+    return {};
+  }
+  // Missing, or there but its header unread: nothing to count from.
   MarkEmpty(p);
   p.users.trend.header = TrendIndexHeader{};
-  Set(result, TrendIndexOpen::Unavailable);
+  Set(result, opened.failure() == store::Failure::Missing ? TrendIndexOpen::Missing : TrendIndexOpen::Unavailable);
   return {};
 }
 
@@ -83,59 +91,24 @@ platform::FileLock LockTrendIndex(Program& p) {
 
 platform::File OpenTrendIndex(Program& p, TrendIndexOpen* result) {
   if (!PrepareIndexPath(p, status::DriveNotReady, result)) return {};
-  platform::FileSystem& fs = p.host.files();
-  platform::File index = fs.Open(p.CurrentPath, false);
-  if (index.ok() && index.Size() < static_cast<int64_t>(kNewTrendIndexSize)) {
-    // Shorter than its header: a creation cut off before its first entry. It counts as missing,
-    // never as a header of zeros (whose extremes would hold the trend's scales at 0 for ever).
-    index.Close();
-  } else if (!index.ok() && fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
-    NoteRefusedOpen(p);
-    Set(result, TrendIndexOpen::Unavailable);
-    return index;
-  }
-  if (!index.ok()) {
-    MarkEmpty(p);
-    p.users.trend.header = TrendIndexHeader{};
-    Set(result, TrendIndexOpen::Missing);
-    return index;
-  }
-  if (!LoadHeader(p, index)) return Unreadable(p, index, result);
-  Set(result, TrendIndexOpen::Opened);
-  return index;
+  return Take(p, store::OpenTrendIndex(p.host.files(), p.CurrentPath), result);
 }
 
 platform::File OpenOrCreateTrendIndex(Program& p, TrendIndexOpen* result) {
   if (!PrepareIndexPath(p, status::DiskUnusable, result)) return {};
-  platform::FileSystem& fs = p.host.files();
-  platform::File index = fs.Open(p.CurrentPath, true);
-  if (index.ok() && index.Size() >= static_cast<int64_t>(kNewTrendIndexSize)) {
-    if (!LoadHeader(p, index)) return Unreadable(p, index, result);
-    Set(result, TrendIndexOpen::Opened);
-    return index;
-  }
-  // An index that exists is never recreated (that would empty it), unless it is too short to
-  // hold even its header.
-  if (!index.ok() && fs.lastOpenFailure() != platform::FileSystem::OpenFailure::Missing) {
-    NoteRefusedOpen(p);
-    Set(result, TrendIndexOpen::Unavailable);
-    return index;
-  }
-  index.Close();
-  p.screen.PanelOrigin = kStatusOrigin;
-  const TrendIndexHeader fresh = TrendIndexHeader::ForFirstMeasurement(p.record);
-  const std::array<uint8_t, kNewTrendIndexSize> bytes = fresh.NewFileBytes();
-  if (!NoteReplaced(p, fs.ReplaceWhole(p.CurrentPath, bytes)) || !(index = fs.Open(p.CurrentPath, true)).ok()) {
+  store::Result<store::OpenTrendIndexFile> opened =
+      store::OpenOrCreateTrendIndex(p.host.files(), p.CurrentPath, p.record);
+  const bool made = opened ? opened->made : opened.failure() == store::Failure::NotWritten;
+  if (made) p.screen.PanelOrigin = kStatusOrigin;
+  if (opened && made) (void)NoteReplaced(p, opened->creation);
+  if (!opened && opened.failure() == store::Failure::NotWritten) {
     platform::File none;
     ReportWriteFailure(p, none, false);
     p.users.StorageFlags |= storage::StorageWriteFailed;
     Set(result, TrendIndexOpen::CreateFailed);
     return {};
   }
-  p.users.trend.header = fresh;
-  MarkEmpty(p);
-  Set(result, TrendIndexOpen::Opened);
-  return index;
+  return Take(p, std::move(opened), result);
 }
 
 platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result) {
@@ -153,7 +126,7 @@ platform::File OpenLastTrendWindow(Program& p, TrendIndexOpen* result) {
 }
 
 bool ReadTrendWindow(Program& p, platform::File& index, uint8_t window, int16_t highest) {
-  return ReadTrendWindowBytes(index, window, highest, p.users.trend.window);
+  return store::ReadTrendWindow(index, window, highest, p.users.trend.window);
 }
 
 bool AppendTrendEntry(Program& p) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "formats/measurement_file.h"
 #include "tests/test_process.h"
 #include "tests/users/users_rig.h"
@@ -73,6 +76,75 @@ TEST(PatientStore, EachReaderTellsWhatItFound) {
   ASSERT_TRUE(ReadMeasurement(files, ab.Measurement(1), read));
   EXPECT_EQ(read.ZeroOffset, 7);
   EXPECT_EQ(read.SampleCount, 3);
+}
+
+TEST(PatientStore, ATrendIndexIsMadeOnlyWhereThereIsNone) {
+  MeasurementRecord first = SmallRecord();
+  first.Systolic = 140;
+  const TrendIndexHeader fresh = TrendIndexHeader::ForFirstMeasurement(first);
+  const auto freshBytes = fresh.NewFileBytes();
+  TrendIndexHeader counted = fresh;
+  counted.count = 2;
+  std::array<uint8_t, kTrendRecordSize> countedBytes{};
+  counted.Encode(countedBytes);
+  const std::string two(countedBytes.begin(), countedBytes.end());
+  struct Case {
+    const char* what;
+    std::optional<std::string> index;  // none: no file
+    std::optional<Failure> readFailure;  // of the open for reading; none: it opens
+    bool madeForWriting;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, Failure::Missing, true},
+      {"cut inside its header", std::string(9, '\x05'), Failure::Missing, true},
+      {"a header", two, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    platform::FileSystem files(folder.str());
+    if (c.index) testing::WriteFile(folder.path() / "LQ.&D", *c.index);
+    const Result<OpenTrendIndexFile> read = OpenTrendIndex(files, "LQ.&D");
+    if (!c.readFailure) {
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->header.count, 2);
+    } else {
+      EXPECT_EQ(read.failure(), *c.readFailure);
+    }
+    Result<OpenTrendIndexFile> written = OpenOrCreateTrendIndex(files, "LQ.&D", first);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->made, c.madeForWriting);
+    EXPECT_TRUE(written->file.ok());
+    written->file.Close();
+    const std::string now = testing::ReadFile(folder.path() / "LQ.&D");
+    if (c.madeForWriting) {
+      EXPECT_EQ(written->header.count, 0);
+      EXPECT_EQ(written->header.highestSystolic, fresh.highestSystolic);
+      EXPECT_EQ(now, std::string(freshBytes.begin(), freshBytes.end()));
+    } else {
+      EXPECT_EQ(written->header.count, 2);
+      EXPECT_EQ(now, *c.index);
+    }
+  }
+
+  // There but not to be opened: refused both ways, and never made anew.
+  TestFolder folder;
+  platform::FileSystem files(folder.str());
+  fs::create_directory(folder.path() / "LQ.&D");
+  EXPECT_EQ(OpenTrendIndex(files, "LQ.&D").failure(), Failure::Refused);
+  EXPECT_EQ(OpenOrCreateTrendIndex(files, "LQ.&D", first).failure(), Failure::Refused);
+  EXPECT_TRUE(fs::is_directory(folder.path() / "LQ.&D"));
+}
+
+TEST(PatientStore, OnlyAMeasurementFileThatIsThereIsTakenAway) {
+  TestFolder folder;
+  platform::FileSystem files(folder.str());
+  EXPECT_FALSE(MeasurementExists(files, "LQ.01"));
+  ASSERT_TRUE(platform::Written(WriteMeasurement(files, "LQ.01", SmallRecord())));
+  EXPECT_TRUE(MeasurementExists(files, "LQ.01"));
+  EXPECT_TRUE(RemoveUnlistedMeasurement(files, "LQ.01"));
+  EXPECT_FALSE(fs::exists(folder.path() / "LQ.01"));
+  EXPECT_FALSE(MeasurementExists(files, "LQ.01"));
 }
 
 }  // namespace

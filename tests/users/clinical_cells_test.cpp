@@ -1,4 +1,4 @@
-#include "users/clinical_cells.h"
+#include "formats/clinical_cells.h"
 
 #include <gtest/gtest.h>
 

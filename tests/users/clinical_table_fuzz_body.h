@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/clinical_cells.h"
 #include "program/handlers.h"
 #include "tests/fuzz.h"
 #include "tests/test_user.h"
-#include "users/clinical_cells.h"
 #include "users/clinical_table.h"
 #include "users/users.h"
 

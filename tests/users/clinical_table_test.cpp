@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/clinical_cells.h"
 #include "platform/png_writer.h"
 #include "program/handlers.h"
 #include "tests/test_host.h"
 #include "tests/test_process.h"
 #include "tests/test_user.h"
-#include "users/clinical_cells.h"
 #include "users/storage.h"
 
 namespace tvx {

@@ -8,11 +8,11 @@
 #include <functional>
 
 #include "deluser/delete_user.h"
+#include "formats/clinical_cells.h"
 #include "program/handlers.h"
 #include "setup/setup.h"
 #include "tests/test_process.h"
 #include "tests/users/patient_files.h"
-#include "users/clinical_cells.h"
 #include "users/clinical_table.h"
 #include "users/storage.h"
 #include "users/users.h"

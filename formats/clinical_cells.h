@@ -35,6 +35,10 @@ inline constexpr int kClinicalPageCount = 4;
 // Fills a cell with blanks and copies the text (up to its "&" or the cell's width) into it.
 void WriteCell(ClinicalBytes& table, const TableCell& cell, std::string_view text);
 
+// Takes from `edited` into `into` the cells the pages let the user change, and the name: what a
+// user typed, over a table that other saves may have posted to meanwhile.
+void TakeEditedCells(ClinicalBytes& into, const ClinicalBytes& edited);
+
 // Posts the results of a measurement: each value as three digits, its change since the value
 // found in the cell (when that was not 0) as a sign and three digits, and the date and time of
 // the measurement.

@@ -1,5 +1,6 @@
-#include "users/clinical_cells.h"
+#include "formats/clinical_cells.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tvx {
@@ -80,6 +81,17 @@ void WriteCell(ClinicalBytes& table, const TableCell& cell, std::string_view tex
   for (size_t k = 0; k < cell.width; ++k) table[cell.offset() + k] = ' ';
   for (size_t k = 0; k < cell.width && k < text.size() && text[k] != '&'; ++k) {
     table[cell.offset() + k] = static_cast<uint8_t>(text[k]);
+  }
+}
+
+void TakeEditedCells(ClinicalBytes& into, const ClinicalBytes& edited) {
+  const auto take = [&](const TableCell& c) {
+    std::copy_n(edited.begin() + static_cast<std::ptrdiff_t>(c.offset()), c.width,
+                into.begin() + static_cast<std::ptrdiff_t>(c.offset()));
+  };
+  take(kNameCell);
+  for (int page = 0; page < kClinicalPageCount; ++page) {
+    for (const TableCell& c : ClinicalPageAt(page).cells) take(c);
   }
 }
 
