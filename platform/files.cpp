@@ -58,10 +58,20 @@ int TryLock(int fd, bool exclusive) {
 constexpr mode_t kLockFileMode = 0666;
 
 // The lock file opened for reading and writing, made if need be; -1 with errno set when it can
-// be neither made nor opened so.
+// be neither made nor opened so. Links are never followed: whoever may write a shared folder
+// could otherwise plant a lock file that leads to another account's private file, whose mode the
+// owner's next lock would open to everyone.
 int OpenLockFile(const std::string& path) {
+  // A lock file of this account with another mode (made by an older version with the umask's
+  // mode, or as a super-user, who may open it regardless) gets the mode every account needs.
+  const auto mendMode = [](int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0777) != kLockFileMode) (void)::fchmod(fd, kLockFileMode);
+    return true;
+  };
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockFileMode);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
     if (fd >= 0) {
       // A file system that keeps no modes (SMB without the Unix extensions) may refuse this;
       // its server decides who may open the file, and an account it refuses is told so below.
@@ -69,27 +79,25 @@ int OpenLockFile(const std::string& path) {
       return fd;
     }
     if (errno != EEXIST) return -1;
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
-      // One of this account's made with the umask's mode (by an older version, or as a
-      // super-user, who may open it regardless) gets the mode every account needs.
-      struct stat st {};
-      if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != kLockFileMode) {
-        (void)::fchmod(fd, kLockFileMode);
-      }
-      return fd;
+      if (mendMode(fd)) return fd;
+      ::close(fd);
+      errno = EINVAL;
+      return -1;
     }
     if (errno == ENOENT) continue;  // taken away between the two opens
     if (errno != EACCES) return -1;
-    // A lock file this account may not write: one of its own (made by an older version with the
-    // umask's mode) has its mode mended; one another account is making this very moment gets
-    // its mode a moment later. Any other stays refused: the administrator mends it.
+    // A lock file this account may not write: one of its own has its mode mended through a
+    // descriptor for reading; one another account is making this very moment gets its mode a
+    // moment later. Any other stays refused: the administrator mends it.
+    const int look = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid()) {
-      if (::chmod(path.c_str(), kLockFileMode) != 0) return -1;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool own = look >= 0 && ::fstat(look, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const bool mended = own && ::fchmod(look, kLockFileMode) == 0;
+    if (look >= 0) ::close(look);
+    if (own && !mended) return -1;
+    if (!own) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     errno = EACCES;
   }
   return -1;

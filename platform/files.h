@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +39,6 @@ class FileLock {
 
  private:
   friend class FileSystem;
-class FolderNames;
   int fd_ = -1;
   bool busy_ = false;
   bool refused_ = false;
@@ -70,7 +68,6 @@ class File {
 
  private:
   friend class FileSystem;
-class FolderNames;
   File(int fd, FileSystem* fs) : fd_(fd), fs_(fs) {}
   int fd_ = -1;
   FileSystem* fs_ = nullptr;

@@ -281,6 +281,13 @@ TEST(FileSystem, AWriterThatCannotHaveAnExcludingLockIsRefused) {
        false, false},
       {"a lock file that cannot be opened (a folder in its place)",
        [](const fs::path& f) { fs::create_directory(f / ".DATA.BIN.lck"); }, true, false},
+      {"a lock file planted as a link to a private file, which keeps its mode",
+       [](const fs::path& f) {
+         std::ofstream(f / "private") << "secret";
+         fs::permissions(f / "private", fs::perms::owner_read | fs::perms::owner_write);
+         fs::create_symlink(f / "private", f / ".DATA.BIN.lck");
+       },
+       true, false},
       {"a folder nobody may write (also for a super-user)",
        [](const fs::path& f) {
          fs::permissions(f, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -308,6 +315,11 @@ TEST(FileSystem, AWriterThatCannotHaveAnExcludingLockIsRefused) {
     if (c.readOnly) {
       EXPECT_EQ(files.ReplaceWhole("DATA.BIN", Bytes("new")), FileSystem::Replaced::NotWritten) << c.name;
       EXPECT_FALSE(fs::exists(t.path / "DATA.BIN")) << c.name;
+    }
+    if (fs::exists(t.path / "private")) {
+      EXPECT_EQ(fs::status(t.path / "private").permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+          << c.name;
     }
     lock.Release();
     // Readers are served where no lock can be had.
