@@ -143,6 +143,8 @@ class Walk {
     {
       const platform::FileLock lock = store::LockUserList(fs_, mode);
       if (lock.busy()) return Fail("USER.NME is being written on another workstation: try again");
+      // A repair writes only under a lock that excludes every writer.
+      if (lock.refused()) return Fail("USER.NME cannot be locked here (a disk or permission error): nothing changed");
       const Read got = ReadFile(fs_, kUserListFileName, list);
       if (got == Read::Missing) {
         // A folder set up but never used has no list yet; a folder with neither is no data folder.
@@ -221,7 +223,9 @@ class Walk {
       platform::FileLock lock;
       if (lockOf) {
         lock = fs_.Lock(*lockOf, FileSystem::LockMode::Exclusive);
-        if (lock.busy()) {
+        // A writer may still hold a temporary only while it holds this lock: without the lock
+        // (held elsewhere, or not to be had at all) nothing is taken away.
+        if (!lock.held()) {
           Fail(Utf8(dos) + " was left: " + Utf8(*lockOf) + " is being written on another workstation");
           continue;
         }
@@ -251,6 +255,8 @@ class Walk {
     const platform::FileLock lock = store::LockTrendIndex(fs_, names, mode);
     if (lock.busy())
       return Fail(who + ": " + Utf8(indexDos) + " is being written on another workstation: try again");
+    if (lock.refused())
+      return Fail(who + ": " + Utf8(indexDos) + " cannot be locked here (a disk or permission error): nothing changed");
     std::vector<platform::FolderEntry> entries;
     if (fs_.IsDirectory(dir)) {
       auto listed = platform::ListFolder(fs_, dir);
