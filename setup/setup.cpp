@@ -97,25 +97,25 @@ class Setup {
   // written, a line and a key when another workstation held the file or the disk reported an
   // error at the flush of a file that was written. No key is waited for under the lock.
   void StoreSettings() {
-    const platform::FileSystem::Replaced r = WriteSettings();
-    if (r == platform::FileSystem::Replaced::NotWritten) {
+    const std::optional<platform::FileSystem::Replaced> r = WriteSettings();
+    if (!r) {
+      bios_.WriteText(kSaveQuestionRow, kSaveQuestionColumn, kConfigBusy);
       host_.Beep();
-    } else if (r == platform::FileSystem::Replaced::NotFlushed) {
+      ReadKey();
+    } else if (*r == platform::FileSystem::Replaced::NotWritten) {
+      host_.Beep();
+    } else if (*r == platform::FileSystem::Replaced::NotFlushed) {
       bios_.WriteText(kSaveQuestionRow, kSaveQuestionColumn, kConfigNotFlushed);
       host_.Beep();
       ReadKey();
     }
   }
 
-  platform::FileSystem::Replaced WriteSettings() {
+  // What became of the write; nothing when another workstation held the file.
+  std::optional<platform::FileSystem::Replaced> WriteSettings() {
     platform::FileSystem& fs = host_.files();
     const platform::FileLock lock = fs.Lock(kConfigFileName, platform::FileSystem::LockMode::Exclusive);
-    if (lock.busy()) {
-      bios_.WriteText(kSaveQuestionRow, kSaveQuestionColumn, kConfigBusy);
-      host_.Beep();
-      ReadKey();
-      return platform::FileSystem::Replaced::Flushed;  // told already
-    }
+    if (lock.busy()) return std::nullopt;
     // No lock that excludes the other workstations, or a write-protected folder.
     if (!lock.held()) return platform::FileSystem::Replaced::NotWritten;
     std::optional<std::vector<uint8_t>> bytes = fs.ReadWhole(kConfigFileName, kMeasureConfigReadLimit);
