@@ -81,6 +81,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
 void TextScreen::Reset(uint8_t attr) {
   for (Cell& c : cells_) c = Cell{' ', attr};
   cursorRow = 0;

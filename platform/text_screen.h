@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tvx::platform {
@@ -48,6 +49,8 @@ class TextScreen {
 char32_t Cp437ToUnicode(uint8_t c);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
+// Code page 437 text (the DOS program's names, codes and directories) as UTF-8.
+std::string Cp437ToUtf8(std::string_view cp437);
 // The code page 437 byte of a Unicode code point, or 0 when it has none.
 uint8_t UnicodeToCp437(char32_t cp);
 // Decodes UTF-8 into code points; a stray byte stands for itself.

@@ -15,11 +15,7 @@ namespace {
 constexpr double kLinePitch = 1.0 / 6.0;   // six lines per inch
 constexpr double kCharPitch = 1.0 / 10.0;  // ten characters per inch
 
-std::string Utf8(const std::string& cp437) {
-  std::string out;
-  for (char c : cp437) platform::AppendUtf8(out, platform::Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return out;
-}
+std::string Utf8(const std::string& cp437) { return platform::Cp437ToUtf8(cp437); }
 
 // Draws a text page on a cairo context whose unit is one inch.
 void DrawTextPage(cairo_t* cr, const PrintedPage& page) {

@@ -42,11 +42,7 @@ struct Failure {
   std::string message;
 };
 
-std::string Utf8(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) tvx::platform::AppendUtf8(out, tvx::platform::Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return out;
-}
+std::string Utf8(std::string_view cp437) { return tvx::platform::Cp437ToUtf8(cp437); }
 
 // A host path as text: the folders above the data are the host's own (UTF-8), but the part that
 // comes from a user's directory text holds the DOS program's code page 437 bytes, which are not

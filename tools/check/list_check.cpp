@@ -46,11 +46,7 @@ std::string Who(uint16_t n, const UserEntry& e) {
 
 }  // namespace
 
-std::string Utf8(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) platform::AppendUtf8(out, platform::Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return out;
-}
+std::string Utf8(std::string_view cp437) { return platform::Cp437ToUtf8(cp437); }
 
 ListVerdict CheckUserList(std::span<const uint8_t> list) {
   ListVerdict v;
