@@ -324,8 +324,10 @@ void EditClinicalTable(Program& p) {
   {
     const platform::FileLock lock = LockTable(p);
     const HoldBoxes hold(p);
+    // The table written back is the one locked and read here, whatever reading the user's name
+    // from the list (which another workstation may have rebuilt meanwhile) leaves behind.
+    files = CurrentUserFiles(p);
     ready = lock.held() && ReadLockedTable(p, e.bytes, name);
-    if (ready) files = CurrentUserFiles(p);
   }
   ShowHeldBoxes(p);
   if (!ready) return;

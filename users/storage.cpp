@@ -167,7 +167,8 @@ void RunSave(Program& p) {
           // The measurement stays unsaved and its number free: the file written for it goes
           // too, so that what the disk holds is what the index lists.
           // Should the disk refuse even that, the file stays, unlisted: the next save with this
-          // number replaces it whole.
+          // number replaces it whole, unless there is no index at all, where a measurement file
+          // is never written over (the save is refused until tensiovex-check --repair lists it).
           (void)store::RemoveUnlistedMeasurement(p.host.files(), measurementPath);
         }
       }
