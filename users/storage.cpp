@@ -139,15 +139,9 @@ void RunSave(Program& p) {
     // wrong meanwhile is told once the lock is let go.
     const platform::FileLock lock = LockTrendIndex(p);
     const HoldBoxes hold(p);
-    if (!lock.held()) {
-      // Held elsewhere, or no lock that excludes the others to be had: nothing is written.
-      refused = true;
-      if (!ReportRefusedFile(p)) {
-        p.screen.PanelOrigin = kStatusOrigin;
-        platform::File none;
-        ReportWriteFailure(p, none, false);
-      }
-    } else if (!NextMeasurementName(p)) {
+    // Held elsewhere, no lock that excludes the others to be had, or no number to be given:
+    // nothing is written.
+    if (!lock.held() || !NextMeasurementName(p)) {
       refused = true;
       if (!ReportRefusedFile(p)) {
         p.screen.PanelOrigin = kStatusOrigin;
